@@ -1,0 +1,26 @@
+# Front door of the build: `make`, `make run [FILE=path]`, `make check`, `make install PREFIX=...`.
+BUILD_DIR ?= build
+PREFIX ?= /usr/local
+FILE ?= examples/sample.txt
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all configure run check install clean
+
+all: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+run: all
+	@bash examples/run.sh $(BUILD_DIR) "$(FILE)"
+
+check: all
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+install: all
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD_DIR)

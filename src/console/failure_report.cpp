@@ -1,0 +1,50 @@
+#include "console/failure_report.h"
+
+#include <cstdio>
+
+#include "console/messages.h"
+
+namespace talverin {
+namespace {
+
+std::string_view BaseNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// FNV-1a: stable across builds and runs, unlike a code address.
+std::uint32_t Fnv1a(std::string_view bytes, std::uint32_t hash = 2166136261u) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string FourHexDigits(std::uint16_t value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
+  return digits;
+}
+
+}  // namespace
+
+ReportAddress AddressOf(const CallSite& site) {
+  const std::string position = ":" + std::to_string(site.line()) + ":" + std::to_string(site.column());
+  const std::uint32_t hash = Fnv1a(position, Fnv1a(BaseNameOf(site.file_name())));
+  return {kCodeBase, static_cast<std::uint16_t>(hash ^ (hash >> 16))};
+}
+
+std::string FailureReportText(const Failure& failure) {
+  const ReportAddress address = AddressOf(failure.site());
+  std::string text = "\r\n";
+  text += MessageText(failure.number());
+  text += " in module ";
+  text += kModuleName;
+  text += " at address ";
+  text += FourHexDigits(address.base) + ":" + FourHexDigits(address.offset);
+  text += "\r\n";
+  return text;
+}
+
+}  // namespace talverin

@@ -1,0 +1,59 @@
+// The thin POSIX layer for files: open, read, write, close and identity, each retried on
+// EINTR. Calls report the system's errno and never throw; callers decide what a failure means.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace talverin::platform {
+
+// Which file a descriptor or path is: two names of one file have the same identity.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// An errno value, 0 meaning success.
+using SystemError = int;
+
+struct OpenResult {
+  int fd = -1;
+  SystemError error = 0;
+};
+
+// Opens an existing file for reading. A directory is refused with EISDIR.
+OpenResult OpenExistingForReading(const std::string& path);
+// Opens a file for writing, creating it with ordinary permissions or emptying it.
+OpenResult CreateOrTruncateForWriting(const std::string& path);
+// Creates a new file that must not exist yet (O_EXCL), readable and writable by its owner.
+OpenResult CreateExclusive(const std::string& path);
+
+struct ReadResult {
+  std::size_t count = 0;  // 0 at the end of the file
+  SystemError error = 0;
+};
+ReadResult ReadSome(int fd, char* buffer, std::size_t capacity);
+
+struct WriteResult {
+  std::size_t written = 0;  // bytes the system took before an error stopped it
+  SystemError error = 0;    // EFBIG or ENOSPC also stand for a write the system cut short
+};
+// Writes all of `size` bytes unless the system refuses or stops taking them.
+WriteResult WriteAll(int fd, const char* data, std::size_t size);
+
+SystemError CloseFile(int fd);
+
+// Identity of an open descriptor; false when fstat fails.
+bool IdentityOf(int fd, FileIdentity& identity);
+// Identity of the file a path names, following links; false when it names nothing.
+bool IdentityOfPath(const std::string& path, FileIdentity& identity);
+// True when some directory entry of that exact name exists (a dangling link included).
+bool EntryExists(const std::string& path);
+
+SystemError RenameFile(const std::string& from, const std::string& to);
+SystemError RemoveFile(const std::string& path);
+
+}  // namespace talverin::platform

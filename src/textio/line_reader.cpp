@@ -1,0 +1,129 @@
+#include "textio/line_reader.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace talverin {
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kNul = '\0';
+constexpr char kCtrlZ = '\x1a';
+
+bool IsLineByte(char c) { return c == kCarriageReturn || c == kNul || c == kCtrlZ; }
+
+// The first CR, NUL or Ctrl-Z in [begin, end), or end. Every other byte is plain line text.
+const char* FindLineByte(const char* begin, const char* end) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, nul)),
+                                      _mm_cmpeq_epi8(chunk, ctrl_z));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && !IsLineByte(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check)
+    : source_(source), check_(check), block_size_(block_size), block_(new char[block_size]) {}
+
+bool LineReader::Refill() {
+  position_ = 0;
+  filled_ = source_.ReadBlock(block_.get(), block_size_);
+  if (filled_ == 0) data_ended_ = true;
+  return filled_ != 0;
+}
+
+bool LineReader::AtEnd() {
+  if (data_ended_) return true;
+  if (position_ == filled_ && !Refill()) return true;
+  if (block_[position_] == kCtrlZ) data_ended_ = true;
+  return data_ended_;
+}
+
+void LineReader::Append(const char* bytes, std::size_t count) {
+  if (!in_assembly_ && span_ == nullptr) {
+    span_ = bytes;
+    span_size_ = count;
+  } else if (!in_assembly_ && span_ + span_size_ == bytes) {
+    span_size_ += count;
+  } else {
+    KeepLineAcrossRefill();
+    assembled_.append(bytes, count);
+  }
+  if (check_ != nullptr) check_->LineGrew(in_assembly_ ? assembled_.size() : span_size_);
+}
+
+// The block is about to be overwritten, or the line goes on in another piece: move the
+// line out of the block.
+void LineReader::KeepLineAcrossRefill() {
+  if (in_assembly_) return;
+  assembled_.assign(span_ == nullptr ? "" : span_, span_size_);
+  in_assembly_ = true;
+}
+
+bool LineReader::ReadLine(std::string_view& line) {
+  if (AtEnd()) return false;
+  span_ = nullptr;
+  span_size_ = 0;
+  in_assembly_ = false;
+  bool after_kept_line_feed = false;
+  for (;;) {
+    if (position_ == filled_) {
+      KeepLineAcrossRefill();
+      if (!Refill()) break;
+    }
+    const char* begin = block_.get() + position_;
+    const char* end = block_.get() + filled_;
+    const char* stop = FindLineByte(begin, end);
+    if (stop > begin) {
+      Append(begin, static_cast<std::size_t>(stop - begin));
+      after_kept_line_feed = stop[-1] == kLineFeed;
+      position_ += static_cast<std::size_t>(stop - begin);
+    }
+    if (stop == end) continue;
+    ++position_;
+    if (*stop == kNul) {
+      after_kept_line_feed = false;
+      continue;
+    }
+    if (*stop == kCtrlZ) {
+      --position_;
+      data_ended_ = true;
+      break;
+    }
+    if (after_kept_line_feed) {
+      Append(stop, 1);
+      after_kept_line_feed = false;
+      continue;
+    }
+    // This CR ends the line; an LF right after it belongs to no line.
+    if (position_ == filled_) {
+      KeepLineAcrossRefill();
+      if (!Refill()) break;
+    }
+    if (block_[position_] == kLineFeed) ++position_;
+    break;
+  }
+  if (in_assembly_) {
+    line = assembled_;
+  } else {
+    line = std::string_view(span_ == nullptr ? "" : span_, span_size_);
+  }
+  return true;
+}
+
+}  // namespace talverin

@@ -1,0 +1,65 @@
+// Cuts a byte stream into lines, one block at a time. A CR ends a line, and an LF directly
+// after it belongs to no line; an LF stays in the line, and so does a CR directly after such
+// an LF; NUL is dropped; the data ends at the physical end or at the first Ctrl-Z, and nothing
+// from there on is ever taken. Both programs read their files through this one reader, so
+// they always agree on what the lines of a file are.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace talverin {
+
+// Where blocks come from. ReadBlock fills up to `capacity` bytes and returns how many, 0 at
+// the physical end; it reports a failing read in its own program's way (it throws).
+class BlockSource {
+ public:
+  virtual std::size_t ReadBlock(char* buffer, std::size_t capacity) = 0;
+
+ protected:
+  ~BlockSource() = default;
+};
+
+// Told each time a line being cut has grown, with its length so far: the place to refuse
+// lines that are too long. Called once per piece of a line, not per byte.
+class LineGrowthCheck {
+ public:
+  virtual void LineGrew(std::size_t length) = 0;
+
+ protected:
+  ~LineGrowthCheck() = default;
+};
+
+class LineReader {
+ public:
+  LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr);
+
+  // True exactly when no further line can be read; may read the next block to tell.
+  bool AtEnd();
+  // Cuts the next line, without its line end, into `line` (valid until the next call on this
+  // reader). Returns false, and leaves `line` alone, when the data has ended.
+  bool ReadLine(std::string_view& line);
+
+ private:
+  bool Refill();
+  void Append(const char* bytes, std::size_t count);
+  void KeepLineAcrossRefill();
+
+  BlockSource& source_;
+  LineGrowthCheck* check_;
+  std::size_t block_size_;
+  std::unique_ptr<char[]> block_;
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  bool data_ended_ = false;
+
+  // The line being cut: a span of the block while it is one piece, else `assembled_`.
+  const char* span_ = nullptr;
+  std::size_t span_size_ = 0;
+  bool in_assembly_ = false;
+  std::string assembled_;
+};
+
+}  // namespace talverin

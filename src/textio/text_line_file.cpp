@@ -1,0 +1,148 @@
+#include "textio/text_line_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errno_mapping.h"
+#include "platform/path_resolver.h"
+#include "textio/name_check.h"
+
+namespace talverin {
+namespace {
+
+using platform::FileOperation;
+
+constexpr char kLineEnd[] = "\r\n";
+
+std::vector<std::unique_ptr<TextLineFile>>& Registry() {
+  static std::vector<std::unique_ptr<TextLineFile>> open_files;
+  return open_files;
+}
+
+void Unregister(const TextLineFile* file) {
+  auto& files = Registry();
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [file](const std::unique_ptr<TextLineFile>& f) { return f.get() == file; }),
+              files.end());
+}
+
+TextLineFile& Register(int fd, bool writing) {
+  platform::FileIdentity identity;
+  platform::IdentityOf(fd, identity);
+  Registry().push_back(std::make_unique<TextLineFile>(fd, writing, identity));
+  return *Registry().back();
+}
+
+}  // namespace
+
+TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity)
+    : fd_(fd),
+      writing_(writing),
+      identity_(identity),
+      reader_(*this, kBlockSize, this),
+      out_block_(writing ? new char[kBlockSize] : nullptr) {}
+
+TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
+  CheckName(name, site);
+  const platform::ResolvedName resolved = platform::ResolveName(name);
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site);
+  const platform::OpenResult opened = platform::OpenExistingForReading(resolved.path);
+  if (opened.error != 0) Fail(platform::ErrorNumberFor(FileOperation::kOpenForReading, opened.error), site);
+  return Register(opened.fd, false);
+}
+
+TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site) {
+  CheckName(name, site);
+  const platform::ResolvedName resolved = platform::ResolveName(name);
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site);
+  platform::FileIdentity existing;
+  if (resolved.exists && platform::IdentityOfPath(resolved.path, existing) && FindOpen(existing) != nullptr) {
+    Fail(ErrorNumber::kFileAlreadyOpen, site);
+  }
+  const platform::OpenResult opened = platform::CreateOrTruncateForWriting(resolved.path);
+  if (opened.error != 0) {
+    // With the directories resolved, a missing entry means a link into nowhere.
+    Fail(platform::ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site);
+  }
+  return Register(opened.fd, true);
+}
+
+const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identity) {
+  for (const auto& file : Registry()) {
+    if (file->identity_ == identity) return file.get();
+  }
+  return nullptr;
+}
+
+std::size_t TextLineFile::ReadBlock(char* buffer, std::size_t capacity) {
+  const platform::ReadResult result = platform::ReadSome(fd_, buffer, capacity);
+  if (result.error != 0) Fail(platform::ErrorNumberFor(FileOperation::kRead, result.error), site_);
+  return result.count;
+}
+
+void TextLineFile::LineGrew(std::size_t length) {
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, site_);
+  line_charge_.Hold(length, site_);
+}
+
+bool TextLineFile::AtEnd(CallSite site) {
+  site_ = site;
+  return reader_.AtEnd();
+}
+
+std::string_view TextLineFile::ReadLine(CallSite site) {
+  site_ = site;
+  line_charge_.Release();
+  std::string_view line;
+  if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site);
+  return line;
+}
+
+void TextLineFile::WriteLine(std::string_view text, CallSite site) {
+  for (const std::string_view piece : {text, std::string_view(kLineEnd, 2)}) {
+    std::size_t taken = 0;
+    while (taken < piece.size()) {
+      if (out_filled_ == kBlockSize) HandOverBlock(site);
+      const std::size_t count = std::min(kBlockSize - out_filled_, piece.size() - taken);
+      std::memcpy(out_block_.get() + out_filled_, piece.data() + taken, count);
+      out_filled_ += count;
+      taken += count;
+    }
+  }
+}
+
+// A write the system cuts short closes the file at once, holding what the system took;
+// the rest is dropped and never written again.
+void TextLineFile::HandOverBlock(CallSite site) {
+  const platform::WriteResult result = platform::WriteAll(fd_, out_block_.get(), out_filled_);
+  out_filled_ = 0;
+  if (result.error == 0) return;
+  platform::CloseFile(fd_);
+  fd_ = -1;
+  Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, result.error), site);
+}
+
+platform::SystemError TextLineFile::Shut(bool write_pending) {
+  if (fd_ < 0) return 0;
+  platform::SystemError error = 0;
+  if (write_pending && writing_ && out_filled_ > 0) {
+    error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
+    out_filled_ = 0;
+  }
+  const platform::SystemError close_error = platform::CloseFile(fd_);
+  fd_ = -1;
+  return error != 0 ? error : close_error;
+}
+
+void TextLineFile::Close(CallSite site) {
+  const platform::SystemError error = Shut(true);
+  Unregister(this);  // destroys this file
+  if (error != 0) Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, error), site);
+}
+
+void TextLineFile::CloseAll() {
+  for (auto& file : Registry()) file->Shut(true);
+  Registry().clear();
+}
+
+}  // namespace talverin

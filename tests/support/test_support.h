@@ -1,0 +1,58 @@
+// Helpers for tests that work on a real file system with real processes: a temporary
+// directory removed afterwards, whole-file reads and writes, and running a built program with
+// its standard output captured in a file, optional resource limits and environment changes.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talverin::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& path);
+// A script file with mode 0755.
+void WriteExecutable(const std::string& path, const std::string& text);
+
+struct RunOptions {
+  std::vector<std::string> arguments;  // after the program's name
+  std::string working_directory;       // empty: the test's own
+  std::vector<std::string> environment_overrides;  // "NAME=value" set, or "NAME" removed
+  std::optional<std::string> standard_input_file;  // default /dev/null
+  std::optional<rlim_t> file_size_limit;           // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::optional<rlim_t> open_files_limit;          // RLIMIT_NOFILE
+};
+
+struct RunResult {
+  int exit_status = -1;    // -1 when ended by a signal
+  int signal = 0;
+  std::string output;      // standard output, as it reached a file
+  std::string error_output;
+};
+
+RunResult RunProgram(const std::string& program, const RunOptions& options);
+
+// Paths of the built programs, set by the build.
+std::string TalverinBinary();
+std::string MorvakBinary();
+
+}  // namespace talverin::testing
