@@ -4,18 +4,26 @@
 
 #include "app/command_tail.h"
 #include "platform/path_resolver.h"
+#include "sort/sort_step.h"
 #include "textio/text_line_file.h"
 #include "textio/text_store.h"
+#include "words/duplicate_collapser.h"
 #include "words/word_scanner.h"
 
 namespace talverin {
 namespace {
 
+std::string DerivedName(const std::string& base_name, std::string_view suffix) {
+  std::string name = base_name + std::string(suffix);
+  CheckJoinedLength(name.size(), CallSite::current());
+  return name;
+}
+
 // The input must never be overwritten: a derived name that is the input file itself (a name
 // ending in WRD, a link) ends the run before any file is created.
 void RefuseDerivedNamesOf(const TextLineFile& input, const std::string& base_name, CallSite site) {
   for (const std::string_view suffix : {kUnsortedSuffix, kSortedSuffix, kWordListSuffix}) {
-    const platform::ResolvedName resolved = platform::ResolveName(base_name + std::string(suffix));
+    const platform::ResolvedName resolved = platform::ResolveName(DerivedName(base_name, suffix));
     platform::FileIdentity identity;
     if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == input.identity()) {
       Fail(ErrorNumber::kFileAlreadyOpen, site);
@@ -37,6 +45,10 @@ void RunSequence::Run(std::string_view raw_tail) {
 
   console_.Write(kCountLabel);
   console_.WriteNumberLine(number_of_words_);
+
+  const std::string base_name = FormBaseName(command_tail.view());
+  SortStep(DerivedName(base_name, kUnsortedSuffix), DerivedName(base_name, kSortedSuffix));
+  CollapseSortedWords(base_name);
   TextLineFile::CloseAll();
 }
 
@@ -44,11 +56,22 @@ void RunSequence::ScanInput(std::string_view command_tail) {
   TextLineFile& input = TextLineFile::OpenForReading(command_tail);
   const std::string base_name = FormBaseName(command_tail);
   RefuseDerivedNamesOf(input, base_name, CallSite::current());
-  TextLineFile& unsorted = TextLineFile::OpenForWriting(base_name + std::string(kUnsortedSuffix));
+  TextLineFile& unsorted = TextLineFile::OpenForWriting(DerivedName(base_name, kUnsortedSuffix));
   WordScanner scanner(unsorted, number_of_words_);
   while (!input.AtEnd()) scanner.ScanLine(input.ReadLine());
   unsorted.Close();
   input.Close();
+}
+
+void RunSequence::CollapseSortedWords(const std::string& base_name) {
+  console_.Write(kCreatingLabel);
+  console_.Write(DerivedName(base_name, kWordListDisplaySuffix));
+  console_.WriteLine(kCreatingEllipsis);
+  TextLineFile& sorted = TextLineFile::OpenForReading(DerivedName(base_name, kSortedSuffix));
+  TextLineFile& word_list = TextLineFile::OpenForWriting(DerivedName(base_name, kWordListSuffix));
+  DuplicateCollapser(sorted, word_list);
+  word_list.Close();
+  sorted.Close();
 }
 
 }  // namespace talverin

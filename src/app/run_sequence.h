@@ -1,6 +1,7 @@
 // The whole run of the word-list builder, one phase after the other: banner, command tail,
-// scanning into the unsorted word file, the count line. Any failure leaves it as a Failure;
-// the entry point reports it.
+// scanning into the unsorted word file, the count line, the sort step, the "Creating" line
+// and the duplicate collapsing into the word list. Any failure leaves it as a Failure; the
+// entry point reports it.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,13 @@ namespace talverin {
 
 inline constexpr std::string_view kBanner = "TALVERIN.EXE";
 inline constexpr std::string_view kCountLabel = "NumberOfWords&:";
+inline constexpr std::string_view kCreatingLabel = "Creating ";
+inline constexpr std::string_view kCreatingEllipsis = " ...";
 inline constexpr std::string_view kUnsortedSuffix = "uw";
 inline constexpr std::string_view kSortedSuffix = "sw";
 inline constexpr std::string_view kWordListSuffix = "wrd";
+// How the word list is named on the console; the file itself ends in kWordListSuffix.
+inline constexpr std::string_view kWordListDisplaySuffix = "WRD";
 
 class RunSequence {
  public:
@@ -26,6 +31,7 @@ class RunSequence {
 
  private:
   void ScanInput(std::string_view command_tail);
+  void CollapseSortedWords(const std::string& base_name);
 
   Console& console_;
   std::int64_t number_of_words_ = 0;

@@ -1,0 +1,117 @@
+// How files are cut into lines, byte for byte, and when the end test turns true.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "textio/text_line_file.h"
+
+namespace talverin {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+// Reads every line the way the run sequence does: AtEnd before each ReadLine.
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  TextLineFile& file = TextLineFile::OpenForReading(path);
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) lines.emplace_back(file.ReadLine());
+  file.Close();
+  return lines;
+}
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class LineCutting : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(LineCutting, GivesExactlyTheseLines) {
+  TempDir dir;
+  WriteFile(dir / "in", GetParam().bytes);
+  EXPECT_EQ(ReadAllLines(dir / "in"), GetParam().lines);
+}
+
+const std::string kSub = "\x1a";
+const std::string kNul(1, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LineCutting,
+    ::testing::Values(
+        ReadCase{"Empty", "", {}},
+        ReadCase{"CrLf", "abc\r\n", {"abc"}},
+        ReadCase{"NoLineEnd", "abc", {"abc"}},
+        ReadCase{"CrAlone", "abc\r", {"abc"}},
+        ReadCase{"CrLfThenCtrlZ", "abc\r\n" + kSub, {"abc"}},
+        ReadCase{"CtrlZEndsData", "abc" + kSub + "def\r\n", {"abc"}},
+        ReadCase{"CtrlZFirst", kSub + "abc\r\n", {}},
+        ReadCase{"EmptySecondLine", "abc\r\n\r\n", {"abc", ""}},
+        ReadCase{"SecondCrEndsEmptyLine", "abc\r\r\n", {"abc", ""}},
+        ReadCase{"CrEndsLineWithoutLf", "a\rb\r\n", {"a", "b"}},
+        ReadCase{"LfStaysInLine", "a\nb\n", {"a\nb\n"}},
+        ReadCase{"CrAfterLfStays", "a\n\rb\r\n", {"a\n\rb"}},
+        ReadCase{"NulDropped", "a" + kNul + "b\r\n", {"ab"}},
+        ReadCase{"TrailingNulMakesEmptyLine", "abc\r\n" + kNul, {"abc", ""}},
+        ReadCase{"NulBetweenLfAndCrEndsLine", "a\n" + kNul + "\rb", {"a\n", "b"}},
+        ReadCase{"HighBytesAreText", "\x80\xff\r\n", {"\x80\xff"}},
+        ReadCase{"CtrlZAfterCr", "abc\r" + kSub + "x", {"abc"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that straddle block boundaries, with the special bytes at every offset of a block.
+TEST(LineCutting, AgreesAcrossBlockBoundaries) {
+  for (std::size_t pad = 500; pad <= 520; ++pad) {
+    TempDir dir;
+    const std::string head(pad, 'x');
+    WriteFile(dir / "in", head + "\r\n" + "a\n\rb" + kNul + "c\r" + "d\r\n");
+    EXPECT_EQ(ReadAllLines(dir / "in"), (std::vector<std::string>{head, "a\n\rbc", "d"})) << "pad " << pad;
+  }
+}
+
+ErrorNumber FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    TextLineFile::CloseAll();
+    return failure.number();
+  }
+  TextLineFile::CloseAll();
+  ADD_FAILURE() << "no failure";
+  return ErrorNumber::kDeviceFault;
+}
+
+TEST(LineLength, LongestLineIsReadWholeOneMoreFails) {
+  TempDir dir;
+  WriteFile(dir / "ok", std::string(32766, 'q') + "\r\n");
+  EXPECT_EQ(ReadAllLines(dir / "ok"), std::vector<std::string>{std::string(32766, 'q')});
+  WriteFile(dir / "long", std::string(32767, 'q') + "\r\n");
+  EXPECT_EQ(FailureOf([&] { ReadAllLines(dir / "long"); }), ErrorNumber::kIllegalFunctionCall);
+  // Lines ending in LF alone are one long line.
+  std::string lf_lines;
+  while (lf_lines.size() <= 32766) lf_lines += "some words\n";
+  WriteFile(dir / "lf", lf_lines);
+  EXPECT_EQ(FailureOf([&] { ReadAllLines(dir / "lf"); }), ErrorNumber::kIllegalFunctionCall);
+}
+
+TEST(EndTest, ReadPastTheEndFails) {
+  TempDir dir;
+  WriteFile(dir / "empty", "");
+  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(dir / "empty").ReadLine(); }),
+            ErrorNumber::kInputPastEndOfFile);
+  WriteFile(dir / "one", "abc\r\n");
+  EXPECT_EQ(FailureOf([&] {
+              TextLineFile& file = TextLineFile::OpenForReading(dir / "one");
+              file.ReadLine();
+              EXPECT_TRUE(file.AtEnd());
+              file.ReadLine();
+            }),
+            ErrorNumber::kInputPastEndOfFile);
+}
+
+}  // namespace
+}  // namespace talverin

@@ -1,0 +1,134 @@
+// What written files hold, and the failures of opening, writing and closing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "test_support.h"
+#include "textio/text_line_file.h"
+
+namespace talverin {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+ErrorNumber FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    TextLineFile::CloseAll();
+    return failure.number();
+  }
+  TextLineFile::CloseAll();
+  ADD_FAILURE() << "no failure";
+  return ErrorNumber::kDeviceFault;
+}
+
+TEST(Writing, LinesEndInCrLfAndBytesPassUnchanged) {
+  TempDir dir;
+  TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
+  EXPECT_TRUE(FileExists(dir / "out"));  // created at once, before anything is written
+  file.WriteLine("");
+  file.WriteLine("abc");
+  file.WriteLine(std::string("\r\n\0\x1a\xff", 5));
+  const std::string long_line(1300, 'z');  // spans several blocks
+  file.WriteLine(long_line);
+  file.Close();
+  EXPECT_EQ(ReadFile(dir / "out"), "\r\nabc\r\n" + std::string("\r\n\0\x1a\xff", 5) + "\r\n" + long_line + "\r\n");
+}
+
+TEST(Writing, TakingOverAFileEmptiesItEvenWhenNothingIsWritten) {
+  TempDir dir;
+  WriteFile(dir / "old", std::string(1000, 'o'));
+  TextLineFile::OpenForWriting(dir / "old").Close();
+  EXPECT_EQ(ReadFile(dir / "old"), "");
+}
+
+TEST(Writing, CloseAllKeepsEveryLineWrittenBeforeAFailure) {
+  TempDir dir;
+  TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
+  for (int i = 0; i < 100; ++i) file.WriteLine("line");
+  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(dir / "missing"); }), ErrorNumber::kFileNotFound);
+  std::string expected;
+  for (int i = 0; i < 100; ++i) expected += "line\r\n";
+  EXPECT_EQ(ReadFile(dir / "out"), expected);
+}
+
+TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
+  TempDir dir;
+  WriteFile(dir / "book.txt", "keep\r\n");
+  EXPECT_EQ(FailureOf([&] {
+              TextLineFile::OpenForReading(dir / "book.txt");
+              TextLineFile::OpenForWriting(dir / "BOOK.TXT");
+            }),
+            ErrorNumber::kFileAlreadyOpen);
+  EXPECT_EQ(ReadFile(dir / "book.txt"), "keep\r\n");
+}
+
+TEST(Writing, FullDeviceIsDiskFull) {
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  EXPECT_EQ(FailureOf([&] {
+              TextLineFile& file = TextLineFile::OpenForWriting("/dev/full");
+              for (int i = 0; i < 200; ++i) file.WriteLine("abcdefgh");
+            }),
+            ErrorNumber::kDiskFull);
+}
+
+struct OpenCase {
+  const char* name;
+  bool for_writing;
+  std::string file_name;  // inside the test's directory, which holds one file "file"
+  ErrorNumber expected;
+  bool as_given = false;  // the name is used as it stands, outside the test's directory
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenFailures : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenFailures, EndTheRunWithTheirMessage) {
+  TempDir dir;
+  WriteFile(dir / "file", "x\r\n");
+  const std::string& given = GetParam().file_name;
+  const std::string name = GetParam().as_given ? given : dir / given;
+  EXPECT_EQ(FailureOf([&] {
+              if (GetParam().for_writing) {
+                TextLineFile::OpenForWriting(name);
+              } else {
+                TextLineFile::OpenForReading(name);
+              }
+            }),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OpenFailures,
+    ::testing::Values(
+        OpenCase{"EmptyName", false, "", ErrorNumber::kBadFileNameOrNumber, true},
+        OpenCase{"Missing", false, "nothing", ErrorNumber::kFileNotFound},
+        OpenCase{"MissingDirectory", false, "no/such", ErrorNumber::kPathNotFound},
+        OpenCase{"MissingDirectoryForWriting", true, "no/such", ErrorNumber::kPathNotFound},
+        OpenCase{"FileAsDirectory", false, "file/x", ErrorNumber::kPathNotFound},
+        OpenCase{"DirectoryForReading", false, ".", ErrorNumber::kPathFileAccessError},
+        OpenCase{"DirectoryForWriting", true, ".", ErrorNumber::kPathFileAccessError},
+        OpenCase{"PlusSign", false, "a+b", ErrorNumber::kBadFileName},
+        OpenCase{"Semicolon", true, "a;b", ErrorNumber::kBadFileName},
+        OpenCase{"Tab", false, "\tfile", ErrorNumber::kBadFileName},
+        OpenCase{"WildcardInLastComponent", false, "fi*e", ErrorNumber::kBadFileName},
+        OpenCase{"ComponentTooLong", false, std::string(256, 'n'), ErrorNumber::kBadFileName},
+        OpenCase{"NameTooLong", true, std::string(4000, 'n') + "/" + std::string(100, 'n'), ErrorNumber::kBadFileName},
+        OpenCase{"ColonAfterTheStart", false, "C:file", ErrorNumber::kBadFileName},
+        OpenCase{"Drive", false, "C:FILE", ErrorNumber::kDeviceUnavailable, true},
+        OpenCase{"DriveForWriting", true, "d:out", ErrorNumber::kDeviceUnavailable, true},
+        OpenCase{"DriveWithBadByte", false, "C:a|b", ErrorNumber::kBadFileName, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenFailures, WildcardInADirectoryPartIsOnlyAMissingPath) {
+  EXPECT_EQ(FailureOf([] { TextLineFile::OpenForReading("no*such/file"); }), ErrorNumber::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace talverin

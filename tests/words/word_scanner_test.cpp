@@ -1,0 +1,92 @@
+// Which words a line yields, in which order and case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "textio/text_line_file.h"
+#include "words/word_scanner.h"
+
+namespace talverin {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+// The words ScanLine writes for these lines, and how many it counted.
+std::vector<std::string> WordsOf(const std::vector<std::string>& lines, std::int64_t* counted = nullptr) {
+  TempDir dir;
+  TextLineFile& out = TextLineFile::OpenForWriting(dir / "uw");
+  std::int64_t number_of_words = 0;
+  WordScanner scanner(out, number_of_words);
+  for (const std::string& line : lines) scanner.ScanLine(line);
+  out.Close();
+  const std::string bytes = ReadFile(dir / "uw");
+  std::vector<std::string> words;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", start);
+    words.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  if (counted != nullptr) *counted = number_of_words;
+  return words;
+}
+
+struct ScanCase {
+  std::string line;
+  std::vector<std::string> words;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class ScanLineCases : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanLineCases, YieldTheseWords) { EXPECT_EQ(WordsOf({GetParam().line}), GetParam().words); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScanLineCases,
+    ::testing::Values(
+        ScanCase{"", {}}, ScanCase{"   ", {}}, ScanCase{"Don't stop", {"don't", "stop"}},
+        ScanCase{"well-known", {"well-known"}}, ScanCase{"mother-in-law's", {"mother-in-law's"}},
+        ScanCase{"O'Neil's", {"o'neil's"}}, ScanCase{"can't-won't", {"can't-won't"}},
+        ScanCase{"rock-'n'-roll", {"rock", "n", "roll"}}, ScanCase{"a''b", {"a", "b"}},
+        ScanCase{"don''t", {"don", "t"}}, ScanCase{"a--b", {"a", "b"}}, ScanCase{"a'-b", {"a", "b"}},
+        ScanCase{"'tis the season'", {"tis", "the", "season"}}, ScanCase{"-hyphen- trail-", {"hyphen", "trail"}},
+        ScanCase{"'-a-'", {"a"}}, ScanCase{"'", {}}, ScanCase{"-'-", {}},
+        ScanCase{"high-5 x-ray", {"high", "x-ray"}}, ScanCase{"x - y", {"x", "y"}},
+        ScanCase{"abc123def", {"abc", "def"}}, ScanCase{"12 34", {}}, ScanCase{"A", {"a"}},
+        ScanCase{"HELLO World", {"hello", "world"}}, ScanCase{"Z-z", {"z-z"}},
+        ScanCase{"the The THE", {"the", "the", "the"}}, ScanCase{"under_score", {"under", "score"}},
+        ScanCase{"[bracket]", {"bracket"}},
+        ScanCase{"caf\xe9 na\xefve", {"caf", "na", "ve"}},
+        ScanCase{"one\ttwo,three;four", {"one", "two", "three", "four"}},
+        ScanCase{"it\xe2\x80\x99s", {"it", "s"}},
+        ScanCase{"back`tick a^b c\\d e|f", {"back", "tick", "a", "b", "c", "d", "e", "f"}},
+        ScanCase{"a\nb\rc", {"a", "b", "c"}},
+        ScanCase{"@[`{\x7f" "AZaz", {"azaz"}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ScanLine, NoWordSpansTwoLinesAndEveryOccurrenceCounts) {
+  std::int64_t counted = 0;
+  EXPECT_EQ(WordsOf({"exam-", "ple", "the the"}, &counted), (std::vector<std::string>{"exam", "ple", "the", "the"}));
+  EXPECT_EQ(counted, 4);
+}
+
+TEST(Letters, OnlyTheFiftyTwoAsciiLettersAndOnlyCapitalsChangeCase) {
+  std::string all;
+  int letters = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    letters += IsLetter(static_cast<unsigned char>(byte)) ? 1 : 0;
+    all += static_cast<char>(byte);
+  }
+  EXPECT_EQ(letters, 52);
+  std::string expected = all;
+  for (char& c : expected) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  EXPECT_EQ(LowerCase(all), expected);
+}
+
+}  // namespace
+}  // namespace talverin
