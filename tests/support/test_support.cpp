@@ -107,6 +107,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // Only the three standard handles go to the program, so handle limits mean what they say.
+    ::close_range(3, ~0U, 0);
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ::_exit(127);
     if (options.file_size_limit) {
       ::signal(SIGXFSZ, SIG_IGN);

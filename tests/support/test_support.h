@@ -34,12 +34,12 @@ std::vector<std::string> ListDirectory(const std::string& path);
 void WriteExecutable(const std::string& path, const std::string& text);
 
 struct RunOptions {
-  std::vector<std::string> arguments;  // after the program's name
-  std::string working_directory;       // empty: the test's own
-  std::vector<std::string> environment_overrides;  // "NAME=value" set, or "NAME" removed
-  std::optional<std::string> standard_input_file;  // default /dev/null
-  std::optional<rlim_t> file_size_limit;           // RLIMIT_FSIZE, with SIGXFSZ ignored
-  std::optional<rlim_t> open_files_limit;          // RLIMIT_NOFILE
+  std::vector<std::string> arguments = {};  // after the program's name
+  std::string working_directory = {};       // empty: the test's own
+  std::vector<std::string> environment_overrides = {};  // "NAME=value" set, or "NAME" removed
+  std::optional<std::string> standard_input_file = {};  // default /dev/null
+  std::optional<rlim_t> file_size_limit = {};           // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::optional<rlim_t> open_files_limit = {};          // RLIMIT_NOFILE
 };
 
 struct RunResult {

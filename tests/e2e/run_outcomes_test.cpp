@@ -1,0 +1,210 @@
+// Whole runs of the built talverin: typed arguments and input files in, then the exact bytes
+// of redirected standard output, every file of the working directory, and the exit status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "e2e_fixture.h"
+
+namespace talverin::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kBanner = "TALVERIN.EXE\r\n";
+std::string Count(const std::string& digits) { return "NumberOfWords&: " + digits + " \r\n"; }
+std::string Creating(const std::string& name) { return "Creating " + name + " ...\r\n"; }
+std::string Report(const std::string& message) {
+  return "\r\n" + message + " in module TALVERIN at address XXXX:XXXX\r\n";
+}
+
+const std::string kText = "The cat\r\nthe Dog's dog-house, THE cat.\r\n";
+const std::string kUnsorted = Lines({"the", "cat", "the", "dog's", "dog-house", "the", "cat"});
+const std::string kSorted = Lines({"cat", "cat", "dog's", "dog-house", "the", "the", "the"});
+const std::string kWordList = Lines({"cat", "dog's", "dog-house", "the"});
+const std::string kWord = Lines({"word"});
+
+struct Outcome {
+  const char* name;
+  std::vector<std::string> arguments;
+  Files inputs;                       // put in the working directory before the run
+  std::optional<std::string> sorted;  // what the stand-in sort leaves; nothing when absent
+  std::string output;                 // standard output, the report's address masked
+  Files files;                        // every file of the working directory afterwards
+  int exit_status = 0;
+  int sort_status = 0;
+  std::function<void(const World&)> setup = nullptr;
+  RunOptions options = {};
+};
+
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
+Files With(Files files, const Files& more) {
+  files.insert(more.begin(), more.end());
+  return files;
+}
+
+const Files kBook = {{"book.txt", kText}};
+const Files kBookRun = With(kBook, {{"BOOK.uw", kUnsorted}, {"BOOK.sw", kSorted}, {"BOOK.wrd", kWordList}});
+const std::string kCompleteOutput = kBanner + Count("7") + Creating("BOOK.WRD");
+
+std::vector<Outcome> Outcomes() {
+  const std::string tail59(55, 'a');
+  const std::string tail60(56, 'a');
+  return {
+      {"CompleteRun", {"book.txt"}, kBook, kSorted, kCompleteOutput, kBookRun},
+      {"LeadingBlanksAndSmallLetters", {" ", "Book.Txt"}, kBook, kSorted, kCompleteOutput, kBookRun},
+      {"SortExitsWithFailureAfterSorting", {"book.txt"}, kBook, kSorted, kCompleteOutput, kBookRun, 0, 1},
+      {"SortLeavesNoSortedFile", {"book.txt"}, kBook, std::nullopt,
+       kBanner + Count("7") + Creating("BOOK.WRD") + Report("File not found"), With(kBook, {{"BOOK.uw", kUnsorted}}),
+       255},
+      {"SortLeavesEqualLinesApart", {"book.txt"}, kBook, Lines({"cat", "the", "cat"}), kCompleteOutput,
+       With(kBook, {{"BOOK.uw", kUnsorted}, {"BOOK.sw", Lines({"cat", "the", "cat"})}, {"BOOK.wrd", Lines({"cat", "the", "cat"})}})},
+      {"OldSortedFileIsCollapsed", {"book.txt"}, With(kBook, {{"BOOK.sw", Lines({"old", "old"})}}), std::nullopt,
+       kCompleteOutput, With(kBook, {{"BOOK.uw", kUnsorted}, {"BOOK.sw", Lines({"old", "old"})}, {"BOOK.wrd", Lines({"old"})}})},
+      {"PreviousWordListReplaced", {"book.txt"}, With(kBook, {{"BOOK.wrd", Lines({"stale", "words", "here"})}}), kSorted,
+       kCompleteOutput, kBookRun},
+      {"NoWords", {"book.txt"}, {{"book.txt", "12 34\r\n--\r\n"}}, "",
+       kBanner + Count("0") + Creating("BOOK.WRD") + Report("Input past end of file"),
+       {{"book.txt", "12 34\r\n--\r\n"}, {"BOOK.uw", ""}, {"BOOK.sw", ""}, {"BOOK.wrd", ""}}, 255},
+      {"TailWithoutExtension", {"book"}, {{"book", "Word\r\n"}}, kWord, kBanner + Count("1") + Creating("BWRD"),
+       {{"book", "Word\r\n"}, {"Buw", kWord}, {"Bsw", kWord}, {"Bwrd", kWord}}},
+      {"ShortExtension", {"book.c"}, {{"book.c", "Word\r\n"}}, kWord, kBanner + Count("1") + Creating("BOOWRD"),
+       {{"book.c", "Word\r\n"}, {"BOOuw", kWord}, {"BOOsw", kWord}, {"BOOwrd", kWord}}},
+      {"ThreeCharacterTail", {"abc"}, {{"abc", "Word\r\n"}}, kWord, kBanner + Count("1") + Creating("WRD"),
+       {{"abc", "Word\r\n"}, {"uw", kWord}, {"sw", kWord}, {"wrd", kWord}}},
+      {"TrailingBlankIsPartOfTheTail", {"book.txt "}, {{"book.txt ", "Word\r\n"}}, kWord,
+       kBanner + Count("1") + Creating("BOOK.TWRD"),
+       {{"book.txt ", "Word\r\n"}, {"BOOK.Tuw", kWord}, {"BOOK.Tsw", kWord}, {"BOOK.Twrd", kWord}}},
+      {"TailOf59Characters", {tail59 + ".txt"}, {{tail59 + ".txt", "Word\r\n"}}, kWord,
+       kBanner + Count("1") + Creating(std::string(55, 'A') + ".WRD"),
+       {{tail59 + ".txt", "Word\r\n"}, {std::string(55, 'A') + ".uw", kWord}, {std::string(55, 'A') + ".sw", kWord},
+        {std::string(55, 'A') + ".wrd", kWord}}},
+      {"TailOf60CharactersStartsNoSort", {tail60 + ".txt"}, {{tail60 + ".txt", "Word\r\n"}}, kWord,
+       kBanner + Count("1") + Report("Illegal function call"),
+       {{tail60 + ".txt", "Word\r\n"}, {std::string(56, 'A') + ".uw", kWord}}, 255},
+      // Failures before any file is created.
+      {"NoArguments", {}, {}, kWord, kBanner + Report("Bad file name or number"), {}, 255},
+      {"OnlyBlanks", {"  "}, {}, kWord, kBanner + Report("Bad file name or number"), {}, 255},
+      {"MissingInput", {"none.txt"}, {}, kWord, kBanner + Report("File not found"), {}, 255},
+      {"MissingDirectory", {"no/book.txt"}, {}, kWord, kBanner + Report("Path not found"), {}, 255},
+      {"ForbiddenCharacter", {"a+b.txt"}, {}, kWord, kBanner + Report("Bad file name"), {}, 255},
+      {"TabBeforeTheName", {"\tbook.txt"}, kBook, kWord, kBanner + Report("Bad file name"), kBook, 255},
+      {"DriveLetter", {"c:book.txt"}, kBook, kWord, kBanner + Report("Device unavailable"), kBook, 255},
+      {"ComponentTooLong", {std::string(256, 'x')}, {}, kWord, kBanner + Report("Bad file name"), {}, 255},
+      {"TwoCharacterTail", {"ab"}, {{"ab", "Word\r\n"}}, kWord, kBanner + Report("Illegal function call"),
+       {{"ab", "Word\r\n"}}, 255},
+      {"WordListWouldBeTheInput", {"book.wrd"}, {{"book.wrd", kText}}, kWord, kBanner + Report("File already open"),
+       {{"book.wrd", kText}}, 255},
+      {"UnsortedWordFileLinksToTheInput", {"book.txt"}, kBook, kWord, kBanner + Report("File already open"),
+       With(kBook, {{"BOOK.uw", "<not a file>"}}), 255,
+       0, [](const World& w) { ::symlink("book.txt", (w.work + "/BOOK.uw").c_str()); }},
+      {"DirectoryAsInput", {"dir.txt"}, {}, kWord, kBanner + Report("Path/File access error"),
+       {{"dir.txt", "<not a file>"}}, 255, 0, [](const World& w) { ::mkdir((w.work + "/dir.txt").c_str(), 0755); }},
+      // The dynamic loader needs one free handle to start the program, which then holds the input.
+      {"NoHandleForTheUnsortedWordFile", {"book.txt"}, kBook, kWord, kBanner + Report("Too many files"), kBook, 255, 0,
+       nullptr, RunOptions{.open_files_limit = 4}},
+  };
+}
+
+class RunOutcomes : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(RunOutcomes, OutputFilesAndStatus) {
+  const Outcome& c = GetParam();
+  World world;
+  for (const auto& [name, bytes] : c.inputs) WriteFile(world.work + "/" + name, bytes);
+  if (c.setup) c.setup(world);
+  world.FakeSort(c.sorted, c.sort_status);
+  const RunResult result = world.Run(c.arguments, c.options);
+  EXPECT_EQ(WithoutAddress(result.output), c.output);
+  EXPECT_EQ(world.Files(), c.files);
+  EXPECT_EQ(result.exit_status, c.exit_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunOutcomes, ::testing::ValuesIn(Outcomes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SortCommand, GetsTheTwoNamesAsWholeArgumentsEvenWithBlanks) {
+  World world;
+  WriteFile(world.work + "/my book.txt", "Word\r\n");
+  world.FakeSort(kWord);
+  const RunResult result = world.Run({"my", "book.txt"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(world.SortArguments(), (std::vector<std::string>{"MY BOOK.uw", "MY BOOK.sw"}));
+}
+
+TEST(SortCommand, TailOf60CharactersNeverStartsIt) {
+  World world;
+  const std::string name = std::string(56, 'a') + ".txt";
+  WriteFile(world.work + "/" + name, "Word\r\n");
+  world.FakeSort(kWord);
+  world.Run({name});
+  EXPECT_FALSE(world.SortArguments().has_value());
+}
+
+TEST(SortCommand, NotFoundAnywhereIsIllegalFunctionCall) {
+  // A copy of talverin alone in a directory, with nothing named morvak on PATH beside it.
+  World world;
+  const std::string lonely = world.bin + "/talverin";
+  WriteExecutable(lonely, ReadFile(TalverinBinary()));
+  WriteFile(world.work + "/book.txt", kText);
+  RunOptions options{.arguments = {"book.txt"}, .working_directory = world.work,
+                     .environment_overrides = {"PATH=" + world.bin}};
+  const RunResult result = RunProgram(lonely, options);
+  EXPECT_EQ(WithoutAddress(result.output), kBanner + Count("7") + Report("Illegal function call"));
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_EQ(world.Files(), With(kBook, {{"BOOK.uw", kUnsorted}}));
+}
+
+TEST(Failures, DiskFullKeepsWhatReachedTheDisk) {
+  World world;
+  std::string text, words;
+  for (int i = 0; i < 2000; ++i) {
+    text += "Alpha beta\r\n";
+    words += "alpha\r\nbeta\r\n";
+  }
+  WriteFile(world.work + "/book.txt", text);
+  world.FakeSort(kWord);
+  const RunResult result = world.Run({"book.txt"}, RunOptions{.file_size_limit = 1000});
+  EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_EQ(ReadFile(world.work + "/BOOK.uw"), words.substr(0, 1000));
+  EXPECT_EQ(ReadFile(world.work + "/book.txt"), text);
+}
+
+TEST(Failures, EachFailingOperationHasItsOwnAddressTheSameOnEveryRun) {
+  World world;
+  WriteFile(world.work + "/ab", "x\r\n");
+  world.FakeSort(std::nullopt);
+  const std::string missing = world.Run({"none.txt"}).output;
+  EXPECT_EQ(world.Run({"none.txt"}).output, missing);
+  EXPECT_NE(world.Run({"ab"}).output.substr(kBanner.size()), missing.substr(kBanner.size()));
+}
+
+// The line, the pending word and its lower-cased copy share the text store with the command
+// tail: with the tail "W.TXT", a line of 21,833 letters is written and one of 21,834 is not.
+TEST(Failures, LongestWordTheTextStoreHolds) {
+  struct StoreCase {
+    std::size_t letters;
+    std::string output;
+    int exit_status;
+  };
+  for (const StoreCase& c : {StoreCase{21833, kBanner + Count("1") + Creating("W.WRD"), 0},
+                             StoreCase{21834, kBanner + Report("Out of string space"), 255},
+                             StoreCase{30000, kBanner + Report("Out of string space"), 255}}) {
+    World world;
+    const std::string word(c.letters, 'q');
+    WriteFile(world.work + "/w.txt", word + "\r\n");
+    world.FakeSort(word + "\r\n");
+    const RunResult result = world.Run({"w.txt"});
+    EXPECT_EQ(WithoutAddress(result.output), c.output) << c.letters;
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.letters;
+    EXPECT_EQ(ReadFile(world.work + "/W.uw"), c.exit_status == 0 ? word + "\r\n" : "") << c.letters;
+  }
+}
+
+}  // namespace
+}  // namespace talverin::testing
