@@ -24,3 +24,23 @@ install: all
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+SANITIZE_DIR ?= build-sanitize
+.PHONY: check-sanitize fuzz bench package
+check-sanitize:
+	@test -f $(SANITIZE_DIR)/CMakeCache.txt || cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALVERIN_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Coverage-guided fuzzing of the readers and the sort, for a bounded time per target.
+fuzz:
+	bash tests/fuzz/run.sh
+
+# Speed and memory against the classic pipeline, on corpora made from Debian's texts.
+bench:
+	bash bench/run.sh
+
+# A Debian package of both programs and their manual pages.
+package: all
+	cd $(BUILD_DIR) && cpack -G DEB

@@ -39,7 +39,7 @@ TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity
     : fd_(fd),
       writing_(writing),
       identity_(identity),
-      reader_(*this, kBlockSize, this),
+      reader_(feed_, kBlockSize, &feed_),
       out_block_(writing ? new char[kBlockSize] : nullptr) {}
 
 TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
@@ -74,15 +74,15 @@ const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identit
   return nullptr;
 }
 
-std::size_t TextLineFile::ReadBlock(char* buffer, std::size_t capacity) {
-  const platform::ReadResult result = platform::ReadSome(fd_, buffer, capacity);
-  if (result.error != 0) Fail(platform::ErrorNumberFor(FileOperation::kRead, result.error), site_);
+std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
+  const platform::ReadResult result = platform::ReadSome(file_.fd_, buffer, capacity);
+  if (result.error != 0) Fail(platform::ErrorNumberFor(FileOperation::kRead, result.error), file_.site_);
   return result.count;
 }
 
-void TextLineFile::LineGrew(std::size_t length) {
-  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, site_);
-  line_charge_.Hold(length, site_);
+void TextLineFile::Feed::LineGrew(std::size_t length) {
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_);
+  file_.line_charge_.Hold(length, file_.site_);
 }
 
 bool TextLineFile::AtEnd(CallSite site) {

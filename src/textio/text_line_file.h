@@ -21,7 +21,7 @@
 
 namespace talverin {
 
-class TextLineFile final : private BlockSource, private LineGrowthCheck {
+class TextLineFile final {
  public:
   static constexpr std::size_t kBlockSize = 512;
   // The longest line a read gives; the line end is counted while a line is joined.
@@ -48,8 +48,17 @@ class TextLineFile final : private BlockSource, private LineGrowthCheck {
   TextLineFile(int fd, bool writing, platform::FileIdentity identity);
 
  private:
-  std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
-  void LineGrew(std::size_t length) override;
+  // Feeds the line reader from this file and refuses lines too long for a text.
+  class Feed final : public BlockSource, public LineGrowthCheck {
+   public:
+    explicit Feed(TextLineFile& file) : file_(file) {}
+    std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
+    void LineGrew(std::size_t length) override;
+
+   private:
+    TextLineFile& file_;
+  };
+
   void HandOverBlock(CallSite site);
   platform::SystemError Shut(bool write_pending);
 
@@ -57,6 +66,7 @@ class TextLineFile final : private BlockSource, private LineGrowthCheck {
   bool writing_;
   platform::FileIdentity identity_;
   CallSite site_;  // the caller of the operation in progress, for failures deep in a read
+  Feed feed_{*this};
   LineReader reader_;
   StoreCharge line_charge_;  // the line last read
   std::unique_ptr<char[]> out_block_;

@@ -114,6 +114,9 @@ class RunOutcomes : public ::testing::TestWithParam<Outcome> {};
 
 TEST_P(RunOutcomes, OutputFilesAndStatus) {
   const Outcome& c = GetParam();
+#ifdef TALVERIN_SANITIZED
+  if (c.options.open_files_limit) GTEST_SKIP() << "sanitizer runtimes need handles of their own";
+#endif
   World world;
   for (const auto& [name, bytes] : c.inputs) WriteFile(world.work + "/" + name, bytes);
   if (c.setup) c.setup(world);
