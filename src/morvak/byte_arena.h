@@ -1,0 +1,40 @@
+// Storage for the bytes of many short texts in a few large chunks, so that keeping a line
+// costs no allocation of its own. Reset forgets every text but keeps the chunks for reuse; a
+// text stays where it was stored until then.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace talverin::morvak {
+
+class ByteArena {
+ public:
+  explicit ByteArena(std::size_t chunk_size) : chunk_size_(chunk_size) {}
+
+  // Bytes that storing `size` more would allocate: 0 when it fits the chunks already held.
+  std::size_t GrowthFor(std::size_t size) const;
+  // Copies the bytes in and returns where they now are.
+  const char* Store(std::string_view bytes);
+  void Reset();
+  std::size_t allocated_bytes() const { return allocated_bytes_; }
+
+ private:
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+
+  bool FitsCurrent(std::size_t size) const { return !chunks_.empty() && chunks_[current_].size - used_ >= size; }
+  bool FitsNext(std::size_t size) const { return current_ + 1 < chunks_.size() && chunks_[current_ + 1].size >= size; }
+
+  std::size_t chunk_size_;
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;
+  std::size_t used_ = 0;  // in the current chunk
+  std::size_t allocated_bytes_ = 0;
+};
+
+}  // namespace talverin::morvak

@@ -1,0 +1,95 @@
+#include "morvak/external_sort.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "morvak/line_table.h"
+#include "morvak/run_file.h"
+#include "morvak/run_merge.h"
+
+namespace talverin::morvak {
+namespace {
+
+constexpr std::size_t kInputBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kRunWriteBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kSmallestRunReadBuffer = 16 * 1024;
+constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
+// Each run being merged holds a descriptor; this keeps well inside the usual limit.
+constexpr std::size_t kMaxRunsPerMerge = 128;
+
+using Runs = std::vector<std::unique_ptr<RunFile>>;
+
+class LinesOut final : public LineSink {
+ public:
+  explicit LinesOut(FileWriter& writer) : writer_(writer) {}
+  void Take(std::string_view line, std::uint64_t count) override { writer_.AppendLine(line, count); }
+
+ private:
+  FileWriter& writer_;
+};
+
+void Spill(LineTable& table, const std::string& directory, Runs& runs) {
+  runs.push_back(std::make_unique<RunFile>(directory));
+  RunWriter writer(*runs.back(), kRunWriteBufferSize);
+  for (const CountedLine& line : table.SortedLines()) writer.Take(line.text(), line.count);
+  writer.Finish();
+  table.Clear();
+}
+
+// Counts the input's lines. Returns the runs spilled; when there are none, the whole input
+// has been written to `output` already.
+Runs CountLines(BlockSource& input, const SortSettings& settings, FileWriter& output) {
+  Runs runs;
+  LineTable table(settings.memory_budget);
+  LineReader reader(input, kInputBlockSize);
+  std::string_view line;
+  while (reader.ReadLine(line)) {
+    if (table.Add(line)) continue;
+    Spill(table, settings.run_directory, runs);
+    table.Add(line);
+  }
+  if (runs.empty()) {
+    for (const CountedLine& counted : table.SortedLines()) output.AppendLine(counted.text(), counted.count);
+  } else if (!table.empty()) {
+    Spill(table, settings.run_directory, runs);
+  }
+  return runs;
+}
+
+void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, LineSink& sink) {
+  const auto count = static_cast<std::size_t>(last - first);
+  const std::size_t buffer_size =
+      std::clamp(memory_budget / (count + 1), kSmallestRunReadBuffer, kLargestRunReadBuffer);
+  std::vector<RunReader> readers;
+  readers.reserve(count);
+  std::vector<RunReader*> pointers;
+  for (auto run = first; run != last; ++run) {
+    readers.emplace_back(**run, buffer_size);
+    pointers.push_back(&readers.back());
+  }
+  MergeRuns(pointers, sink);
+}
+
+void MergeAll(Runs& runs, const SortSettings& settings, FileWriter& output) {
+  const std::size_t fan_in = std::clamp(settings.memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
+  while (runs.size() > fan_in) {
+    auto merged = std::make_unique<RunFile>(settings.run_directory);
+    RunWriter writer(*merged, kRunWriteBufferSize);
+    MergeGroup(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in), settings.memory_budget, writer);
+    writer.Finish();
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in));
+    runs.push_back(std::move(merged));
+  }
+  LinesOut sink(output);
+  MergeGroup(runs.begin(), runs.end(), settings.memory_budget, sink);
+}
+
+}  // namespace
+
+void SortInto(BlockSource& input, const SortSettings& settings, FileWriter& output) {
+  Runs runs = CountLines(input, settings, output);
+  if (!runs.empty()) MergeAll(runs, settings, output);
+}
+
+}  // namespace talverin::morvak

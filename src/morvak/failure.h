@@ -1,0 +1,30 @@
+// The one failure type of the sort command. It is thrown where an operation fails, carrying
+// the whole line to report (without "morvak: ") and whether it was a usage error, and caught
+// once, in main, which cleans up, reports and sets the exit status.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talverin::morvak {
+
+enum class FailureKind { kUsage, kRun };
+
+class Failure {
+ public:
+  Failure(FailureKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+  FailureKind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  FailureKind kind_;
+  std::string message_;
+};
+
+[[noreturn]] void FailUsage(std::string message);
+// "<action> '<file>': <the system's reason for error>", for example
+// "cannot read 'words.txt': Input/output error".
+[[noreturn]] void FailOnFile(std::string_view action, std::string_view file, int error);
+
+}  // namespace talverin::morvak

@@ -1,0 +1,22 @@
+#include "morvak/input_file.h"
+
+#include "morvak/failure.h"
+
+namespace talverin::morvak {
+
+InputFile::InputFile(const std::string& path, std::string display_name) : display_name_(std::move(display_name)) {
+  const platform::OpenResult opened = platform::OpenExistingForReading(path);
+  if (opened.fd < 0) FailOnFile("cannot open", display_name_, opened.error);
+  fd_ = opened.fd;
+  platform::IdentityOf(fd_, identity_);
+}
+
+InputFile::~InputFile() { platform::CloseFile(fd_); }
+
+std::size_t InputFile::ReadBlock(char* buffer, std::size_t capacity) {
+  const platform::ReadResult read = platform::ReadSome(fd_, buffer, capacity);
+  if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
+  return read.count;
+}
+
+}  // namespace talverin::morvak

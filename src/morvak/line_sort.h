@@ -1,0 +1,14 @@
+// Sorts distinct lines into unsigned byte order, a line that begins another first. The lines
+// come from the line reader and so never hold a NUL byte, which lets a 0 byte stand for "the
+// line has ended" in the eight-byte keys the sort compares.
+#pragma once
+
+#include <span>
+
+#include "morvak/counted_line.h"
+
+namespace talverin::morvak {
+
+void SortLines(std::span<CountedLine> lines);
+
+}  // namespace talverin::morvak

@@ -1,0 +1,77 @@
+// Entry point of the sort command: parses the command line, runs the sort and turns a failure
+// into its clean-up, one line on standard error and the exit status.
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvak/exit_status.h"
+#include "morvak/failure.h"
+#include "morvak/memory_budget.h"
+#include "morvak/options.h"
+#include "morvak/sort_job.h"
+#include "platform/cleanup_signals.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+using namespace talverin::morvak;
+namespace platform = talverin::platform;
+
+constexpr std::string_view kVersionText = "morvak 1.0.0\n";
+constexpr std::string_view kStopMessage = "morvak: stopped by a signal; temporary files removed\n";
+constexpr std::string_view kHelpText =
+    "Usage: morvak [OPTION]... INPUT OUTPUT\n"
+    "Sort the lines of INPUT by their bytes into OUTPUT, every line kept, each ending in CR LF.\n"
+    "A line ends at CR or CR LF; NUL bytes are dropped; a Ctrl-Z ends the data.\n"
+    "INPUT and OUTPUT may name the same file.\n"
+    "\n"
+    "  -S, --memory=SIZE    working memory, e.g. 512M or 2G (suffixes K, M, G, T;\n"
+    "                       plain digits are bytes); default: a quarter of physical memory\n"
+    "  -T, --temp-dir=DIR   directory for temporary runs; default: OUTPUT's directory\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 on a failure, 2 on a usage error.\n";
+
+void Report(std::string_view message) {
+  std::string line = "morvak: ";
+  line += message;
+  line += '\n';
+  platform::WriteIgnoringRefusal(platform::kStandardError, line);
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  const Options options = ParseOptions(arguments);
+  if (options.show_help) {
+    platform::WriteIgnoringRefusal(platform::kStandardOutput, kHelpText);
+    return kExitSuccess;
+  }
+  if (options.show_version) {
+    platform::WriteIgnoringRefusal(platform::kStandardOutput, kVersionText);
+    return kExitSuccess;
+  }
+  RunSort({options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)});
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::InstallCleanupSignals(kStopMessage);
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const Failure& failure) {
+    platform::RemoveCleanupPaths();
+    if (failure.kind() == FailureKind::kUsage) {
+      Report(failure.message() + " (try 'morvak --help')");
+      return kExitUsage;
+    }
+    Report(failure.message());
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveCleanupPaths();
+    Report("out of memory");
+    return kExitFailure;
+  }
+}

@@ -1,0 +1,17 @@
+// The working memory the sort command may use for its table of lines and its merge buffers.
+// By default a quarter of physical memory, kept between a floor and a ceiling so that small
+// machines still sort in one pass and large ones leave room for everything else.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace talverin::morvak {
+
+inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+inline constexpr std::size_t kMinimumMemoryBudget = 64 * 1024;
+
+// The budget for a run: the requested size (raised to the minimum), or the default.
+std::size_t MemoryBudget(std::optional<std::size_t> requested);
+
+}  // namespace talverin::morvak

@@ -1,0 +1,70 @@
+// A run: distinct lines in byte order, each with its count, in a nameless scratch file that
+// vanishes with its descriptor. A record is the line's length and its count as base-128
+// numbers, then the line's bytes. Write a run through RunWriter, then read it back once
+// through RunReader. Failures throw, naming the run's directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvak/file_writer.h"
+#include "morvak/line_sink.h"
+
+namespace talverin::morvak {
+
+class RunFile {
+ public:
+  explicit RunFile(const std::string& directory);
+  ~RunFile();
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+
+  int fd() const { return fd_; }
+  // How failures name this file.
+  const std::string& display_name() const { return display_name_; }
+
+ private:
+  int fd_ = -1;
+  std::string display_name_;
+};
+
+class RunWriter final : public LineSink {
+ public:
+  RunWriter(RunFile& run, std::size_t buffer_size);
+
+  void Take(std::string_view line, std::uint64_t count) override;
+  // Writes what is buffered and makes the run ready to be read from its start.
+  void Finish();
+
+ private:
+  RunFile& run_;
+  FileWriter writer_;
+};
+
+class RunReader {
+ public:
+  RunReader(RunFile& run, std::size_t buffer_size);
+
+  // Steps to the next record; false at the end of the run.
+  bool Next();
+  // The current record, valid until the next call of Next.
+  std::string_view line() const { return line_; }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  bool Ensure(std::size_t size);
+  std::uint64_t TakeNumber();
+
+  RunFile& run_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool file_ended_ = false;
+  std::string_view line_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace talverin::morvak

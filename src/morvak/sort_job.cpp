@@ -1,0 +1,29 @@
+#include "morvak/sort_job.h"
+
+#include "morvak/external_sort.h"
+#include "morvak/file_writer.h"
+#include "morvak/input_file.h"
+#include "morvak/output_target.h"
+#include "platform/path_resolver.h"
+
+namespace talverin::morvak {
+namespace {
+
+constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
+
+}  // namespace
+
+void RunSort(const SortRequest& request) {
+  const platform::ResolvedName input_name = platform::ResolveName(request.input);
+  OutputTarget output(request.output, input_name.path);
+  InputFile input(input_name.path, request.input);
+  const SortSettings settings{
+      request.memory_budget,
+      request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.directory()};
+  FileWriter writer(output.fd(), output.display_name(), kOutputBufferSize);
+  SortInto(input, settings, writer);
+  writer.Flush();
+  output.Commit();
+}
+
+}  // namespace talverin::morvak

@@ -1,0 +1,21 @@
+// One run of the sort command: resolves the two names the way the word-list builder does,
+// sorts the input into a temporary file beside the output and puts it in the output's place.
+// Every failure throws; main cleans up and reports.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace talverin::morvak {
+
+struct SortRequest {
+  std::string input;
+  std::string output;
+  std::optional<std::string> temp_directory;  // default: the output's directory
+  std::size_t memory_budget;
+};
+
+void RunSort(const SortRequest& request);
+
+}  // namespace talverin::morvak

@@ -1,0 +1,11 @@
+// How much physical memory the machine has, for programs that size their working memory
+// from it. Returns 0 when the system cannot tell.
+#pragma once
+
+#include <cstddef>
+
+namespace talverin::platform {
+
+std::size_t PhysicalMemoryBytes();
+
+}  // namespace talverin::platform

@@ -1,0 +1,33 @@
+// Temporary files: a named one beside a file it will replace, and nameless ones for scratch
+// data that no other process needs. A nameless file has no directory entry once it is made, so
+// it cannot outlive its descriptor. Calls report the system's errno and never throw.
+#pragma once
+
+#include <string>
+
+#include "platform/cleanup_signals.h"
+#include "platform/posix_file.h"
+
+namespace talverin::platform {
+
+struct NamedTempFile {
+  int fd = -1;
+  std::string path;
+  CleanupSlot cleanup = kNoCleanupSlot;  // the path, recorded for removal
+  SystemError error = 0;
+};
+
+// Creates a new file in `directory` whose name starts with `stem`, open for writing, with the
+// ordinary permissions of a created file, and records its path for removal (cleanup_signals.h)
+// in the same step, so no signal finds the file unrecorded. ENAMETOOLONG when the path does not
+// fit the cleanup table; the file is not left behind then.
+NamedTempFile CreateNamedTempFile(const std::string& directory, const std::string& stem);
+
+// Creates a file in `directory` for reading and writing that has no name from the start (or
+// loses it at once where the file system cannot make such a file).
+OpenResult CreateNamelessFile(const std::string& directory);
+
+// Sets the file position of `fd` back to its start.
+SystemError RewindFile(int fd);
+
+}  // namespace talverin::platform
