@@ -1,0 +1,48 @@
+#include "morvak_runner.h"
+
+#include <algorithm>
+#include <random>
+
+namespace talverin::testing {
+namespace {
+
+constexpr char kAlphabet[] = "abcz\x80\xff";
+constexpr std::size_t kMaxLineLength = 40;
+
+}  // namespace
+
+RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string& working_directory) {
+  RunOptions options;
+  options.arguments = arguments;
+  options.working_directory = working_directory;
+  return RunProgram(MorvakBinary(), options);
+}
+
+std::vector<std::string> GeneratedLines(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> length(0, kMaxLineLength);
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof(kAlphabet) - 2);
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string line(length(random), 'a');
+    // Long runs of one letter give lines that share beginnings of more than eight bytes.
+    const std::size_t plain = line.size() / 2;
+    for (std::size_t j = plain; j < line.size(); ++j) line[j] = kAlphabet[letter(random)];
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string JoinedWithCrLf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::string SortedWithCrLf(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return JoinedWithCrLf(lines);
+}
+
+}  // namespace talverin::testing

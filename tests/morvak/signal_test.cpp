@@ -1,0 +1,99 @@
+// Signals during a sort. The input is a FIFO that the test feeds, so the sort command is
+// surely still running, blocked on reading, when the signal comes: no timing involved.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "morvak_runner.h"
+
+namespace talverin::testing {
+namespace {
+
+constexpr std::size_t kFedLines = 50000;
+
+struct Child {
+  pid_t pid = -1;
+  int feed = -1;  // the FIFO's writing end
+};
+
+// Starts the sort command on the FIFO `dir/in`, with SIGINT ignored when asked, and opens the
+// FIFO for writing, which returns once the command has opened it (and so has set up its
+// output's temporary file).
+Child StartOnFifo(const TempDir& dir, const std::vector<std::string>& extra, bool ignore_interrupt) {
+  const std::string fifo = dir / "in";
+  if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+  std::vector<std::string> arguments{MorvakBinary()};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  arguments.push_back(fifo);
+  arguments.push_back(dir / "out");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  Child child;
+  child.pid = ::fork();
+  if (child.pid == 0) {
+    if (ignore_interrupt) ::signal(SIGINT, SIG_IGN);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  child.feed = ::open(fifo.c_str(), O_WRONLY);
+  return child;
+}
+
+void Feed(const Child& child, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(child.feed, bytes.data() + written, bytes.size() - written);
+    ASSERT_GT(count, 0);
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+int WaitFor(const Child& child) {
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+class MorvakSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(MorvakSignalTest, StopsAndRemovesTemporaryFilesAndOldOutput) {
+  TempDir dir;
+  WriteFile(dir / "out", "stale\r\n");
+  const Child child = StartOnFifo(dir, {"-S64K"}, false);
+  ASSERT_GE(child.feed, 0);
+  // Enough lines for runs to be spilled before the signal.
+  Feed(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
+  ASSERT_EQ(::kill(child.pid, GetParam()), 0);
+  const int status = WaitFor(child);
+  ::close(child.feed);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT));
+
+TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
+  TempDir dir;
+  const Child child = StartOnFifo(dir, {}, true);
+  ASSERT_GE(child.feed, 0);
+  Feed(child, "b\r\n");
+  ASSERT_EQ(::kill(child.pid, SIGINT), 0);
+  Feed(child, "a\r\n");
+  ::close(child.feed);
+  const int status = WaitFor(child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(dir / "out"), "a\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace talverin::testing
