@@ -1,12 +1,14 @@
-// Entry point of talverin: runs the word-list builder for the command line's arguments and
-// turns a failure into its report and exit status 255.
-#include <cstdlib>
-
+// Entry point of talverin. Ctrl-C, Ctrl-\ and broken pipes are ignored for the whole run; the
+// run sequence runs for the command line's arguments; a failure becomes its report, every
+// file is closed and, at the terminal, a key is waited for. Then the terminal gets its colours
+// and the old signal dispositions are set back, and the exit status is 0 or 255.
 #include "app/command_tail.h"
 #include "app/run_sequence.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/failure_report.h"
+#include "console/key_wait.h"
+#include "platform/signals.h"
 #include "textio/text_line_file.h"
 
 namespace {
@@ -14,17 +16,26 @@ namespace {
 constexpr int kExitComplete = 0;
 constexpr int kExitFailure = 255;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunToEnd(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;
-  Console console = Console::FromStandardHandles();
   try {
     RunSequence(console).Run(JoinArguments(argc, argv));
   } catch (const Failure& failure) {
     console.WritePlain(FailureReportText(failure));
     TextLineFile::CloseAll();
+    WaitForKey(console);
     return kExitFailure;
   }
   return kExitComplete;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  talverin::platform::IgnoredSignals ignored_signals;
+  talverin::Console console = talverin::Console::FromStandardHandles();
+  const int exit_status = RunToEnd(console, argc, argv);
+  console.Finish();
+  ignored_signals.Restore();
+  return exit_status;
 }

@@ -1,10 +1,24 @@
 #include "console/console.h"
 
+#include "console/colour_sequence.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal.h"
 
 namespace talverin {
+namespace {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
+// Terminal types that take no escape sequences.
+inline constexpr std::string_view kDumbTerminal = "dumb";
+
+OutputMode ModeOf(int fd) { return platform::IsTerminal(fd) ? OutputMode::kDisplay : OutputMode::kRedirected; }
+
+bool TerminalShowsColours() {
+  const std::optional<std::string> type = platform::TerminalType();
+  return type && !type->empty() && *type != kDumbTerminal;
+}
+
+}  // namespace
 
 std::string RenderNumber(std::int64_t value) {
   // Work on the magnitude as unsigned, so the most negative value needs no special case.
@@ -22,10 +36,14 @@ std::string RenderNumber(std::int64_t value) {
 }
 
 Console Console::FromStandardHandles() {
-  return Console(platform::IsTerminal(platform::kStandardOutput) ? OutputMode::kDisplay : OutputMode::kRedirected);
+  ConsoleModes modes;
+  modes.output = ModeOf(platform::kStandardOutput);
+  modes.input = ModeOf(platform::kStandardInput);
+  modes.shows_colours = modes.output == OutputMode::kDisplay && TerminalShowsColours();
+  return Console(modes);
 }
 
-void Console::SetForeground(int /*colour*/) {}
+void Console::SetForeground(int colour) { foreground_ = colour; }
 
 void Console::Write(std::string_view text) { WritePlain(text); }
 
@@ -38,7 +56,26 @@ void Console::WriteLine(std::string_view text) {
 void Console::WriteNumberLine(std::int64_t value) { WriteLine(RenderNumber(value)); }
 
 void Console::WritePlain(std::string_view bytes) {
+  // The colour goes out with the text it belongs to, so every text is still one write and
+  // the terminal never shows a byte of the program's in a colour other than the current one.
+  if (modes_.shows_colours && shown_foreground_ != foreground_) {
+    std::string coloured = ColourSequence(foreground_, kBackground);
+    coloured += bytes;
+    shown_foreground_ = foreground_;
+    platform::WriteIgnoringRefusal(platform::kStandardOutput, coloured);
+    return;
+  }
   platform::WriteIgnoringRefusal(platform::kStandardOutput, bytes);
+}
+
+void Console::Finish() {
+  if (shown_foreground_ == kNoColourShown) return;
+  shown_foreground_ = kNoColourShown;
+  platform::WriteIgnoringRefusal(platform::kStandardOutput, kResetSequence);
+}
+
+bool Console::AtTerminal() const {
+  return modes_.output == OutputMode::kDisplay && modes_.input == OutputMode::kDisplay;
 }
 
 }  // namespace talverin

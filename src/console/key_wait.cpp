@@ -1,0 +1,28 @@
+#include "console/key_wait.h"
+
+#include <string>
+#include <thread>
+
+#include "platform/standard_streams.h"
+#include "platform/terminal.h"
+
+namespace talverin {
+namespace {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+void WaitForKey(Console& console) {
+  if (!console.AtTerminal()) return;
+  // The mode is switched before the prompt, so keys typed during the pause are not echoed.
+  platform::KeyReadingMode key_mode(platform::kStandardInput);
+  console.WritePlain(std::string(kLineEnd) + std::string(kKeyPrompt));
+  std::this_thread::sleep_for(kPauseBeforeKey);
+  key_mode.DiscardTypedKeys();
+  key_mode.ReadOneKey();
+  key_mode.DiscardTypedKeys();
+  console.WritePlain(kLineEnd);
+}
+
+}  // namespace talverin
