@@ -1,0 +1,81 @@
+// What the word list holds for a sorted word file.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "textio/text_line_file.h"
+#include "words/duplicate_collapser.h"
+
+namespace talverin {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string Collapse(const std::string& sorted_bytes) {
+  TempDir dir;
+  WriteFile(dir / "sw", sorted_bytes);
+  TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
+  TextLineFile& word_list = TextLineFile::OpenForWriting(dir / "wrd");
+  DuplicateCollapser(sorted, word_list);
+  word_list.Close();
+  sorted.Close();
+  return ReadFile(dir / "wrd");
+}
+
+struct CollapseCase {
+  const char* name;
+  std::string sorted;
+  std::string word_list;
+};
+
+void PrintTo(const CollapseCase& c, std::ostream* os) { *os << c.name; }
+
+class Collapsing : public ::testing::TestWithParam<CollapseCase> {};
+
+TEST_P(Collapsing, WritesEachStretchOfEqualLinesOnce) { EXPECT_EQ(Collapse(GetParam().sorted), GetParam().word_list); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Collapsing,
+    ::testing::Values(
+        CollapseCase{"One", "apple\r\n", "apple\r\n"},
+        CollapseCase{"OneWithoutLineEnd", "x", "x\r\n"},
+        CollapseCase{"OneThenCtrlZ", "x\r\n\x1a", "x\r\n"},
+        CollapseCase{"TwoEqual", "apple\r\napple\r\n", "apple\r\n"},
+        CollapseCase{"TwoDifferent", "apple\r\npear\r\n", "apple\r\npear\r\n"},
+        CollapseCase{"Runs", "apple\r\napple\r\napple\r\npear\r\nplum\r\nplum\r\n", "apple\r\npear\r\nplum\r\n"},
+        CollapseCase{"EqualLinesApart", "apple\r\npear\r\napple\r\n", "apple\r\npear\r\napple\r\n"},
+        CollapseCase{"EmptyLastLine", "apple\r\npear\r\n\r\n", "apple\r\npear\r\n\r\n"},
+        CollapseCase{"TrailingBlankAndCaseDiffer", "a\r\na \r\nA\r\n", "a\r\na \r\nA\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that straddle the 512-byte blocks of the file, long runs and a run at the very end.
+TEST(Collapsing, AgreesAcrossBlocks) {
+  std::string sorted, expected;
+  for (int word = 0; word < 3000; ++word) {
+    const std::string line = "word" + std::to_string(100000 + word);
+    for (int repeat = 0; repeat <= word % 4; ++repeat) sorted += line + "\r\n";
+    expected += line + "\r\n";
+  }
+  for (int repeat = 0; repeat < 1000; ++repeat) sorted += "zzz\r\n";
+  expected += "zzz\r\n";
+  EXPECT_EQ(Collapse(sorted), expected);
+}
+
+TEST(Collapsing, EmptyFileIsInputPastEndAndLeavesAnEmptyWordList) {
+  TempDir dir;
+  WriteFile(dir / "sw", "");
+  TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
+  TextLineFile& word_list = TextLineFile::OpenForWriting(dir / "wrd");
+  try {
+    DuplicateCollapser(sorted, word_list);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), ErrorNumber::kInputPastEndOfFile);
+  }
+  TextLineFile::CloseAll();
+  EXPECT_EQ(ReadFile(dir / "wrd"), "");
+}
+
+}  // namespace
+}  // namespace talverin
