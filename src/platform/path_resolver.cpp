@@ -75,8 +75,10 @@ ResolvedName ResolveName(std::string_view name) {
     }
     directory = std::move(exact);
     result.exists = false;
-    if (!last) result.directory_missing = true;
-    if (!last) break;
+    if (!last) {
+      result.directory_missing = true;
+      break;
+    }
   }
   // A name such as "dir/" names the directory itself.
   result.path = directory.empty() ? std::string(name) : directory;
