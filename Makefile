@@ -1,4 +1,5 @@
-# Front door of the build: `make`, `make run [FILE=path]`, `make check`, `make install PREFIX=...`.
+# Front door of the build: `make`, `make run [FILE=path]`, `make check`,
+# `make install [PREFIX=...] [DESTDIR=...]`, `make package`.
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 FILE ?= examples/sample.txt
@@ -19,8 +20,9 @@ run: all
 check: all
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# DESTDIR stages the install under another root (for packaging); PREFIX is the path inside it.
 install: all
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)
