@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "morvak/line_batch.h"
 #include "morvak/line_table.h"
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"
@@ -37,17 +38,31 @@ void Spill(LineTable& table, const std::string& directory, Runs& runs) {
   table.Clear();
 }
 
+void AddOrSpill(LineTable& table, std::string_view line, std::uint64_t hash, const SortSettings& settings, Runs& runs) {
+  if (table.Add(line, hash)) return;
+  Spill(table, settings.run_directory, runs);
+  table.Add(line, hash);
+}
+
 // Counts the input's lines. Returns the runs spilled; when there are none, the whole input
 // has been written to `output` already.
 Runs CountLines(BlockSource& input, const SortSettings& settings, FileWriter& output) {
   Runs runs;
   LineTable table(settings.memory_budget);
   LineReader reader(input, kInputBlockSize);
+  LineBatch batch;
   std::string_view line;
-  while (reader.ReadLine(line)) {
-    if (table.Add(line)) continue;
-    Spill(table, settings.run_directory, runs);
-    table.Add(line);
+  for (;;) {
+    // A small table answers from cache and gains nothing from batches; a large one waits
+    // for memory on most lines, and a batch lets it wait for many at once.
+    if (table.fits_in_cache()) {
+      if (!reader.ReadLine(line)) break;
+      AddOrSpill(table, line, HashLine(line.data(), line.size()), settings, runs);
+      continue;
+    }
+    if (!batch.Fill(reader)) break;
+    for (std::size_t i = 0; i < batch.size(); ++i) table.Prefetch(batch.hash(i));
+    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(table, batch.line(i), batch.hash(i), settings, runs);
   }
   if (runs.empty()) {
     for (const CountedLine& counted : table.SortedLines()) output.AppendLine(counted.text(), counted.count);

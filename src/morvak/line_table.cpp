@@ -1,9 +1,7 @@
 #include "morvak/line_table.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "morvak/line_hash.h"
 #include "morvak/line_sort.h"
 
 namespace talverin::morvak {
@@ -16,51 +14,53 @@ constexpr std::size_t kIndexSlotsPerLine = 2;
 constexpr std::size_t kSmallestArenaChunk = 4096;
 constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
 constexpr std::size_t kArenaChunksPerBudget = 16;
-constexpr std::uint64_t kPositionMask = 0xFFFFFFFFull;
-constexpr std::size_t kMaxLines = kPositionMask - 1;
-constexpr int kTagShift = 32;
-
-std::uint64_t TagOf(std::uint64_t hash) { return hash >> kTagShift; }
+constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
+constexpr int kLastHeadByteShift = 56;
+constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
 
 }  // namespace
 
 LineTable::LineTable(std::size_t memory_budget)
     : budget_(memory_budget),
       arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)),
-      index_(new std::uint64_t[kInitialIndexSlots]()),
+      index_(new Slot[kInitialIndexSlots]()),
       index_mask_(kInitialIndexSlots - 1),
       lines_(new CountedLine[kInitialLines]),
       lines_capacity_(kInitialLines) {}
 
 std::size_t LineTable::UsedBytes() const {
-  return arena_.allocated_bytes() + (index_mask_ + 1) * sizeof(std::uint64_t) + lines_capacity_ * sizeof(CountedLine);
+  return arena_.allocated_bytes() + (index_mask_ + 1) * sizeof(Slot) + lines_capacity_ * sizeof(CountedLine);
 }
 
-// The slot that holds the line, or the empty slot where it belongs.
-std::size_t LineTable::FindSlot(std::string_view line, std::uint64_t hash) const {
-  const std::uint64_t tag = TagOf(hash);
+bool LineTable::Holds(const Slot& slot, std::string_view line, std::uint64_t head) const {
+  if (slot.head != head) return false;
+  // A head whose last byte is 0 holds the whole line.
+  if ((head >> kLastHeadByteShift) == 0) return true;
+  const CountedLine& known = lines_[slot.position - 1];
+  return known.length == line.size() && SameBytes(known.bytes, line.data(), line.size());
+}
+
+bool LineTable::Add(std::string_view line, std::uint64_t hash) {
+  const std::uint64_t head = LoadHead(line.data(), line.size());
   for (std::size_t slot = hash & index_mask_;; slot = (slot + 1) & index_mask_) {
-    const std::uint64_t entry = index_[slot];
-    if (entry == 0) return slot;
-    if ((entry >> kTagShift) != tag) continue;
-    const CountedLine& known = lines_[(entry & kPositionMask) - 1];
-    if (known.length == line.size() && std::memcmp(known.bytes, line.data(), line.size()) == 0) return slot;
-  }
-}
-
-bool LineTable::Add(std::string_view line) {
-  const std::uint64_t hash = HashLine(line.data(), line.size());
-  std::size_t slot = FindSlot(line, hash);
-  if (index_[slot] != 0) {
-    ++lines_[(index_[slot] & kPositionMask) - 1].count;
+    Slot& entry = index_[slot];
+    if (entry.position == 0) return AddNew(line, hash, head, slot);
+    if (!Holds(entry, line, head)) continue;
+    if (++entry.count == 0) lines_[entry.position - 1].count += kSlotCountWrap;
     return true;
   }
+}
+
+bool LineTable::AddNew(std::string_view line, std::uint64_t hash, std::uint64_t head, std::size_t slot) {
   const std::size_t mask_before = index_mask_;
   if (!MakeRoomForNew(line.size())) return false;
-  if (index_mask_ != mask_before) slot = FindSlot(line, hash);
-  lines_[size_] = CountedLine{arena_.Store(line), line.size(), 1, hash};
+  if (index_mask_ != mask_before) {
+    slot = hash & index_mask_;
+    while (index_[slot].position != 0) slot = (slot + 1) & index_mask_;
+  }
+  lines_[size_] = CountedLine{arena_.Store(line), line.size(), 0, hash};
   ++size_;
-  index_[slot] = (TagOf(hash) << kTagShift) | size_;
+  index_[slot] = Slot{head, static_cast<std::uint32_t>(size_), 1};
   return true;
 }
 
@@ -69,7 +69,7 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
   const bool index_full = (size_ + 1) * kIndexSlotsPerLine > index_mask_ + 1;
   std::size_t growth = arena_.GrowthFor(line_size);
   if (lines_full) growth += 2 * lines_capacity_ * sizeof(CountedLine);
-  if (index_full) growth += 2 * (index_mask_ + 1) * sizeof(std::uint64_t);
+  if (index_full) growth += 2 * (index_mask_ + 1) * sizeof(Slot);
   if (size_ > 0 && (UsedBytes() + growth > budget_ || size_ >= kMaxLines)) return false;
   if (lines_full) GrowLines();
   if (index_full) GrowIndex();
@@ -85,26 +85,31 @@ void LineTable::GrowLines() {
 }
 
 void LineTable::GrowIndex() {
-  const std::size_t slots = 2 * (index_mask_ + 1);
-  index_.reset();
-  index_.reset(new std::uint64_t[slots]());
-  index_mask_ = slots - 1;
-  for (std::size_t i = 0; i < size_; ++i) {
-    const std::uint64_t hash = lines_[i].scratch;
-    std::size_t slot = hash & index_mask_;
-    while (index_[slot] != 0) slot = (slot + 1) & index_mask_;
-    index_[slot] = (TagOf(hash) << kTagShift) | (i + 1);
+  const std::size_t old_slots = index_mask_ + 1;
+  std::unique_ptr<Slot[]> old_index = std::move(index_);
+  index_.reset(new Slot[2 * old_slots]());
+  index_mask_ = 2 * old_slots - 1;
+  for (std::size_t i = 0; i < old_slots; ++i) {
+    const Slot& entry = old_index[i];
+    if (entry.position == 0) continue;
+    std::size_t slot = lines_[entry.position - 1].scratch & index_mask_;
+    while (index_[slot].position != 0) slot = (slot + 1) & index_mask_;
+    index_[slot] = entry;
   }
 }
 
 std::span<const CountedLine> LineTable::SortedLines() {
+  for (std::size_t i = 0; i <= index_mask_; ++i) {
+    const Slot& entry = index_[i];
+    if (entry.position != 0) lines_[entry.position - 1].count += entry.count;
+  }
   const std::span<CountedLine> lines(lines_.get(), size_);
   SortLines(lines);
   return lines;
 }
 
 void LineTable::Clear() {
-  std::fill(index_.get(), index_.get() + index_mask_ + 1, 0);
+  std::fill(index_.get(), index_.get() + index_mask_ + 1, Slot{});
   size_ = 0;
   arena_.Reset();
 }

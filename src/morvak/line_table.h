@@ -12,23 +12,43 @@
 
 #include "morvak/byte_arena.h"
 #include "morvak/counted_line.h"
+#include "morvak/line_hash.h"
 
 namespace talverin::morvak {
+
+inline constexpr std::size_t kCachedIndexBytes = std::size_t{4} << 20;
 
 class LineTable {
  public:
   explicit LineTable(std::size_t memory_budget);
 
   // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
-  bool Add(std::string_view line);
+  bool Add(std::string_view line) { return Add(line, HashLine(line.data(), line.size())); }
+  // The same, with the line's HashLine already computed.
+  bool Add(std::string_view line, std::uint64_t hash);
+  // Starts fetching the memory that adding a line with this hash will look at first, so that
+  // a batch of lines can wait for memory together rather than one after another.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[hash & index_mask_]); }
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
   // overwrites its hashes, so only Clear may follow.
   std::span<const CountedLine> SortedLines();
   void Clear();
   bool empty() const { return size_ == 0; }
+  // Whether the index is small enough to stay in the processor's caches.
+  bool fits_in_cache() const { return (index_mask_ + 1) * sizeof(Slot) <= kCachedIndexBytes; }
 
  private:
-  std::size_t FindSlot(std::string_view line, std::uint64_t hash) const;
+  // A slot of the index: position 0 is empty, else the line's place in `lines_` plus one.
+  // The slot holds the line's first bytes and, so that counting a repeat touches nothing
+  // else, the low 32 bits of its count; the line keeps the carries past them.
+  struct Slot {
+    std::uint64_t head;
+    std::uint32_t position;
+    std::uint32_t count;
+  };
+
+  bool AddNew(std::string_view line, std::uint64_t hash, std::uint64_t head, std::size_t slot);
+  bool Holds(const Slot& slot, std::string_view line, std::uint64_t head) const;
   bool MakeRoomForNew(std::size_t line_size);
   void GrowLines();
   void GrowIndex();
@@ -36,9 +56,7 @@ class LineTable {
 
   std::size_t budget_;
   ByteArena arena_;
-  // Slots of the index: 0 is empty, else the upper half holds the top bits of the line's hash
-  // and the lower half the position of the line in `lines_`, plus one.
-  std::unique_ptr<std::uint64_t[]> index_;
+  std::unique_ptr<Slot[]> index_;
   std::size_t index_mask_ = 0;
   std::unique_ptr<CountedLine[]> lines_;
   std::size_t lines_capacity_ = 0;

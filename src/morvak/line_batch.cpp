@@ -1,0 +1,33 @@
+#include "morvak/line_batch.h"
+
+#include "morvak/line_hash.h"
+
+namespace talverin::morvak {
+namespace {
+
+// Enough lines in flight to hide memory latency, few enough to stay in the first-level cache.
+constexpr std::size_t kBatchLines = 16;
+constexpr std::size_t kBatchBytes = 4096;
+
+}  // namespace
+
+LineBatch::LineBatch() {
+  bytes_.reserve(kBatchBytes);
+  ends_.reserve(kBatchLines);
+  hashes_.reserve(kBatchLines);
+}
+
+bool LineBatch::Fill(LineReader& reader) {
+  bytes_.clear();
+  ends_.clear();
+  hashes_.clear();
+  std::string_view line;
+  while (ends_.size() < kBatchLines && bytes_.size() < kBatchBytes && reader.ReadLine(line)) {
+    bytes_.append(line);
+    ends_.push_back(bytes_.size());
+    hashes_.push_back(HashLine(line.data(), line.size()));
+  }
+  return !ends_.empty();
+}
+
+}  // namespace talverin::morvak

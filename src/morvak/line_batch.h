@@ -1,0 +1,35 @@
+// A batch of lines copied out of the line reader, with their hashes, so that the line table
+// can fetch the memory for all of them before counting any. The bytes are kept in one buffer
+// that is reused from batch to batch: no allocation per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/line_reader.h"
+
+namespace talverin::morvak {
+
+class LineBatch {
+ public:
+  LineBatch();
+
+  // Replaces the batch with the reader's next lines; false when none were left.
+  bool Fill(LineReader& reader);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view line(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {bytes_.data() + begin, ends_[i] - begin};
+  }
+  std::uint64_t hash(std::size_t i) const { return hashes_[i]; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::uint64_t> hashes_;
+};
+
+}  // namespace talverin::morvak
