@@ -7,7 +7,6 @@
 namespace talverin {
 namespace {
 
-inline constexpr std::string_view kLineEnd = "\r\n";
 // Terminal types that take no escape sequences.
 inline constexpr std::string_view kDumbTerminal = "dumb";
 

@@ -11,6 +11,8 @@
 
 namespace talverin {
 
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 enum class OutputMode { kDisplay, kRedirected };
 
 // What the two standard handles were found to be at start. Standard input is tested like
@@ -40,7 +42,8 @@ class Console {
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   void WriteNumberLine(std::int64_t value);
-  // Bytes exactly as given, no line end added: the failure report's way of writing.
+  // Bytes exactly as given, no line end added: the failure report's way of writing. On a
+  // colour terminal the current colour still goes ahead of them if it is not shown yet.
   void WritePlain(std::string_view bytes);
   // After the last output of a run: a terminal that was given colours gets its own back.
   void Finish();

@@ -7,11 +7,6 @@
 #include "platform/terminal.h"
 
 namespace talverin {
-namespace {
-
-inline constexpr std::string_view kLineEnd = "\r\n";
-
-}  // namespace
 
 void WaitForKey(Console& console) {
   if (!console.AtTerminal()) return;
