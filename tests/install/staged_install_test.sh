@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR with prefix /usr, then runs the installed talverin
+# on a small text and checks its console bytes, its exit status and the word list's bytes: once
+# found along PATH, once started by its full path with no morvak on PATH, so that it must find
+# the installed morvak beside itself.
+set -u
+build_dir=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+DESTDIR="$stage/root" cmake --install "$build_dir" --prefix /usr >"$stage/install.log" 2>&1 \
+  || { cat "$stage/install.log"; echo "FAIL: cmake --install"; exit 1; }
+bin="$stage/root/usr/bin"
+for program in talverin morvak; do
+  [ -x "$bin/$program" ] || fail "$program not installed as an executable in usr/bin"
+done
+for page in talverin.1 morvak.1; do
+  [ -s "$stage/root/usr/share/man/man1/$page" ] || fail "$page not installed in usr/share/man/man1"
+done
+[ "$failures" = 0 ] || exit 1
+
+expected_console=$'TALVERIN.EXE\r\nNumberOfWords&: 10 \r\nCreating BOOK.WRD ...\r\n'
+expected_list=$'a\r\nand\r\ncat\r\ndog\'s\r\ndon\'t\r\nthe\r\nwell-known\r\n'
+
+# Runs talverin in a fresh directory holding book.txt; $1 names the run, the rest is the command.
+check_run() {
+  local name=$1; shift
+  local dir="$stage/$name"
+  mkdir -p "$dir"
+  printf "The cat, the CAT and a dog's don't\r\nwell-known cat\r\n" > "$dir/book.txt"
+  local console status
+  console=$(cd "$dir" && "$@" book.txt </dev/null 2>"$dir/stderr"; echo "status $?")
+  status=${console##*status }
+  console=${console%status *}
+  [ "$status" = 0 ] || fail "$name: exit status $status, stderr: $(cat "$dir/stderr")"
+  [ "$console" = "$expected_console" ] || fail "$name: console output $(printf '%q' "$console")"
+  if [ -f "$dir/BOOK.wrd" ]; then
+    [ "$(cat "$dir/BOOK.wrd"; echo .)" = "$expected_list." ] \
+      || fail "$name: word list $(printf '%q' "$(cat "$dir/BOOK.wrd")")"
+  else
+    fail "$name: no word list BOOK.wrd; files: $(ls "$dir")"
+  fi
+}
+
+check_run on_path env PATH="$bin:/usr/bin:/bin" talverin
+if PATH=/usr/bin:/bin command -v morvak >/dev/null; then
+  echo "a morvak on /usr/bin:/bin; the run by full path is left out"
+else
+  check_run by_full_path env PATH=/usr/bin:/bin "$bin/talverin"
+fi
+
+# The installed morvak on its own: sorts by unsigned bytes, a line before its longer versions,
+# every line kept; a lone LF stays in its line; every line written ends in CR LF.
+printf 'pear\napple\rpear\r\nPear\r\n' > "$stage/words"
+"$bin/morvak" "$stage/words" "$stage/sorted" || fail "installed morvak: exit status $?"
+[ "$(cat "$stage/sorted"; echo .)" = $'Pear\r\npear\r\npear\napple\r\n.' ] \
+  || fail "installed morvak: output $(printf '%q' "$(cat "$stage/sorted")")"
+
+[ "$failures" = 0 ] || exit 1
+echo "installed programs and pages: ok"
