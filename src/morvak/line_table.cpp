@@ -16,6 +16,7 @@ constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
 constexpr std::size_t kArenaChunksPerBudget = 16;
 constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
 constexpr int kLastHeadByteShift = 56;
+constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
 
 }  // namespace
@@ -90,6 +91,9 @@ void LineTable::GrowIndex() {
   index_.reset(new Slot[2 * old_slots]());
   index_mask_ = 2 * old_slots - 1;
   for (std::size_t i = 0; i < old_slots; ++i) {
+    // The lines' hashes are read in index order, at random places: fetch them ahead.
+    const std::size_t ahead = i + kRehashPrefetchDistance;
+    if (ahead < old_slots && old_index[ahead].position != 0) __builtin_prefetch(&lines_[old_index[ahead].position - 1]);
     const Slot& entry = old_index[i];
     if (entry.position == 0) continue;
     std::size_t slot = lines_[entry.position - 1].scratch & index_mask_;
