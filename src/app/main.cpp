@@ -2,6 +2,8 @@
 // run sequence runs for the command line's arguments; a failure becomes its report, every
 // file is closed and, at the terminal, a key is waited for. Then the terminal gets its colours
 // and the old signal dispositions are set back, and the exit status is 0 or 255.
+#include <new>
+
 #include "app/command_tail.h"
 #include "app/run_sequence.h"
 #include "console/console.h"
@@ -16,10 +18,20 @@ namespace {
 constexpr int kExitComplete = 0;
 constexpr int kExitFailure = 255;
 
-int RunToEnd(talverin::Console& console, int argc, char** argv) {
+// The run, with a memory shortage anywhere in it turned into the program's own failure.
+void RunSequenceFor(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;
   try {
     RunSequence(console).Run(JoinArguments(argc, argv));
+  } catch (const std::bad_alloc&) {
+    Fail(ErrorNumber::kOutOfMemory, CallSite::current());
+  }
+}
+
+int RunToEnd(talverin::Console& console, int argc, char** argv) {
+  using namespace talverin;
+  try {
+    RunSequenceFor(console, argc, argv);
   } catch (const Failure& failure) {
     console.WritePlain(FailureReportText(failure));
     TextLineFile::CloseAll();

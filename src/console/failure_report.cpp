@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console/console.h"
 #include "console/messages.h"
 
 namespace talverin {
@@ -37,13 +38,13 @@ ReportAddress AddressOf(const CallSite& site) {
 
 std::string FailureReportText(const Failure& failure) {
   const ReportAddress address = AddressOf(failure.site());
-  std::string text = "\r\n";
+  std::string text(kLineEnd);
   text += MessageText(failure.number());
   text += " in module ";
   text += kModuleName;
   text += " at address ";
   text += FourHexDigits(address.base) + ":" + FourHexDigits(address.offset);
-  text += "\r\n";
+  text += kLineEnd;
   return text;
 }
 
