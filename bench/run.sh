@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# End-to-end benchmark of talverin against the pipeline users would run instead:
+#   LC_ALL=C tr -cs "A-Za-z'-" '\n' < FILE | LC_ALL=C tr A-Z a-z | LC_ALL=C sort | LC_ALL=C uniq
+# and against `LC_ALL=C sort -u` on talverin's own unsorted word file, run alternately in the
+# same run, several times each. Checks every word list against grep's reading of the same word
+# rule, then times each phase of a run (scanning, sort step, collapsing) beside its floor: the
+# same number of 512-byte reads and writes done by a copy loop that does nothing else.
+#
+# Usage: bench/run.sh [--1g] [--reps N]
+#   --1g      also the 1 GB corpora (the 1 MB and 100 MB ones are always run)
+#   --reps N  repetitions of each run (default 3; the 1 MB corpus runs 5 times as often)
+# Builds a Release build in build-bench/, keeps the corpora in build-bench/corpora and reuses
+# them. As root it installs the Debian text packages it makes the corpora from when missing.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD="$ROOT/build-bench"
+CORPORA="$BUILD/corpora"
+WORK="$BUILD/work"
+REPS=3
+WITH_1G=0
+while (($#)); do
+  case $1 in
+    --1g) WITH_1G=1 ;;
+    --reps) REPS=$2; shift ;;
+    *) echo "usage: bench/run.sh [--1g] [--reps N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+MB=$((1024 * 1024))
+export LC_ALL=C
+
+# --- build -----------------------------------------------------------------------------------
+GENERATOR=$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja" || true)
+cmake -S "$ROOT/bench" -B "$BUILD" $GENERATOR -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" >/dev/null
+TALVERIN="$BUILD/product/talverin"
+PHASES="$BUILD/talverin_phases"
+FLOOR="$BUILD/block_floor"
+export PATH="$BUILD/product:$PATH"  # morvak for the phase program, as talverin finds it
+
+# --- corpora ---------------------------------------------------------------------------------
+packages=(bible-kjv fortunes fortunes-min jargon-text wamerican-huge)
+missing=()
+for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+if ((${#missing[@]})) && [[ $(id -u) == 0 ]]; then
+  echo "installing ${missing[*]}" >&2
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } >/dev/null 2>&1 ||
+    echo "could not install ${missing[*]}; using what the machine has" >&2
+fi
+
+mkdir -p "$CORPORA" "$WORK"
+
+# Natural English text: the King James Bible, the fortune files and the Jargon File, or the
+# machine's documentation when none of them is there. NUL and Ctrl-Z are taken out (they would
+# end or change the data for talverin but not for grep) and every line ends in CR LF.
+natural_base() {
+  local base="$CORPORA/natural-base.txt"
+  [[ -s $base ]] && { echo "$base"; return; }
+  {
+    command -v bible >/dev/null && bible -f "gen1:1-rev22:21" 2>/dev/null || true
+    find /usr/share/games/fortunes -maxdepth 1 -type f ! -name '*.dat' 2>/dev/null | sort | xargs -r cat
+    [[ -f /usr/share/doc/jargon-text/jargon.txt.gz ]] && zcat /usr/share/doc/jargon-text/jargon.txt.gz
+    if ! command -v bible >/dev/null; then
+      cat /usr/share/common-licenses/* 2>/dev/null || true
+      find /usr/share/doc -name '*.gz' -size -200k 2>/dev/null | sort | head -400 | xargs -r zcat 2>/dev/null || true
+    fi
+  } | tr -d '\r\000\032' | sed 's/$/\r/' > "$base"
+  echo "$base"
+}
+
+# Repeats the base text up to the size (whole copies, the last one cut at a line end).
+make_natural() {  # size_bytes file
+  local base; base=$(natural_base)
+  local tmp="$2.part"
+  : > "$tmp"
+  while (( $(stat -c %s "$tmp") + $(stat -c %s "$base") <= $1 )); do cat "$base" >> "$tmp"; done
+  head -c $(( $1 - $(stat -c %s "$tmp") )) "$base" | sed '$d' >> "$tmp" || true
+  mv "$tmp" "$2"
+}
+
+make_distinct() {  # size_bytes file
+  local list=/usr/share/dict/american-english-huge
+  [[ -f $list ]] || list=$(ls /usr/share/dict/* 2>/dev/null | head -1)
+  [[ -n $list ]] || { echo "no word list in /usr/share/dict" >&2; exit 1; }
+  "$BUILD/distinct_corpus" "$list" "$1" > "$2.part"
+  mv "$2.part" "$2"
+}
+
+corpus() {  # kind label size_bytes -> path
+  local file="$CORPORA/$1-$2.txt"
+  [[ -s $file ]] || "make_$1" "$3" "$file"
+  echo "$file"
+}
+
+runs=("natural 1M $MB" "natural 100M $((100 * MB))" "distinct 100M $((100 * MB))")
+((WITH_1G)) && runs+=("natural 1G $((1024 * MB))" "distinct 1G $((1024 * MB))")
+
+# --- measuring -------------------------------------------------------------------------------
+now() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Runs a command line under /usr/bin/time -v; appends "seconds peak_kb" to the file named.
+measure() {  # record_file command...
+  local record=$1 log="$WORK/time.log"; shift
+  local start end
+  start=$(now)
+  /usr/bin/time -v -o "$log" "$@" >/dev/null 2>&1
+  end=$(now)
+  echo "$(echo "$end - $start" | bc -l) $(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")" >> "$record"
+}
+med_time() { awk '{print $1}' "$1" | median; }
+med_rss_mb() { awk '{print $2 / 1024}' "$1" | median; }
+
+RESULTS="$BUILD/results.txt"
+: > "$RESULTS"
+out() { echo "$*" | tee -a "$RESULTS"; }
+
+out "machine: $(nproc) cores ($(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)), $(awk '/MemTotal/ {printf "%.1f GB", $2 / 1048576}' /proc/meminfo) memory, $(date -u '+%Y-%m-%d %H:%M UTC')"
+out "disk of build-bench: $(df -h "$BUILD" | awk 'NR == 2 {print $1 ", " $2 " (" $5 " used)"}'); files are in the page cache after the first run"
+out "repetitions: $REPS (1 MB corpus: $((REPS * 5))); figures are medians"
+out ""
+
+phase_lines=()
+for spec in "${runs[@]}"; do
+  read -r kind label size <<<"$spec"
+  file=$(corpus "$kind" "$label" "$size")
+  name="$kind-$label.txt"
+  dir="$WORK/$kind-$label"
+  rm -rf "$dir"; mkdir -p "$dir"
+  ln "$file" "$dir/$name" 2>/dev/null || cp "$file" "$dir/$name"
+  upper=$(echo "$kind-$label." | tr a-z A-Z)
+  uw="$dir/${upper}uw" sw="$dir/${upper}sw" wrd="$dir/${upper}wrd"
+  reps=$REPS; [[ $label == 1M ]] && reps=$((REPS * 5))
+
+  rec_t="$WORK/t.rec" rec_p="$WORK/p.rec" rec_s="$WORK/s.rec" rec_ph="$WORK/ph.rec"
+  : > "$rec_t"; : > "$rec_p"; : > "$rec_s"; : > "$rec_ph"
+  for ((i = 0; i < reps; i++)); do
+    (cd "$dir" && measure "$rec_t" "$TALVERIN" "$name")
+    measure "$rec_p" bash -c "tr -cs \"A-Za-z'-\" '\n' < '$dir/$name' | tr A-Z a-z | sort | uniq > '$dir/pipeline.out'"
+    measure "$rec_s" bash -c "sort -u '$uw' > '$dir/sort-u.out'"
+  done
+
+  # The word list against grep's reading of the same rule, per line, lower-cased, sorted, unique.
+  tr -d '\r' < "$dir/$name" | grep -oE "[A-Za-z]+(['-][A-Za-z]+)*" | tr A-Z a-z | sort -u > "$dir/expected.txt"
+  if tr -d '\r' < "$wrd" | cmp -s - "$dir/expected.txt"; then check="word list agrees with grep"
+  else check="WORD LIST DIFFERS from grep"; fi
+  distinct=$(wc -l < "$dir/expected.txt")
+
+  pipe=$(med_time "$rec_p")
+  out "== $name: $(stat -c %s "$file") bytes, $(wc -l < "$uw") words, $distinct distinct; $check"
+  out "$(printf '   %-36s %10s %10s %12s' run 'wall s' 'peak RSS' 'pipeline / run')"
+  for row in "talverin (end to end):$rec_t" "pipeline tr|tr|sort|uniq:$rec_p" "sort -u on the unsorted word file:$rec_s"; do
+    t=$(med_time "${row#*:}")
+    out "$(printf '   %-36s %10.3f %7.1f MB %11.2fx' "${row%%:*}" "$t" "$(med_rss_mb "${row#*:}")" "$(echo "$pipe / $t" | bc -l)")"
+  done
+
+  # talverin's own peak RSS, without the sort command it starts: read from the running
+  # talverin by a stand-in for morvak just before the sort step (scanning done), and the
+  # peak of the phase program, which runs the scanning and collapsing code in one process.
+  wrap="$WORK/wrap"; mkdir -p "$wrap"
+  printf '#!/bin/sh\nawk '\''/VmHWM/ {print $2}'\'' /proc/$PPID/status > %s\nexec %s "$@"\n' \
+    "$WORK/hwm.txt" "$BUILD/product/morvak" > "$wrap/morvak"
+  chmod +x "$wrap/morvak"
+  (cd "$dir" && PATH="$wrap:$PATH" "$TALVERIN" "$name" >/dev/null)
+
+  # Phases one by one, each beside its block floor, alternating.
+  floors="$WORK/floors.rec"; : > "$floors"
+  for ((i = 0; i < reps; i++)); do
+    "$PHASES" "$dir" "$name" >> "$rec_ph"
+    {
+      "$FLOOR" "$dir/$name" "$dir/floor.out" "$(stat -c %s "$uw")"
+      "$FLOOR" "$uw" "$dir/floor.out" "$(stat -c %s "$sw")"
+      "$FLOOR" "$sw" "$dir/floor.out" "$(stat -c %s "$wrd")"
+    } | paste -sd' ' >> "$floors"
+  done
+  scan=$(awk '{print $1}' "$rec_ph" | median); sortt=$(awk '{print $2}' "$rec_ph" | median)
+  coll=$(awk '{print $3}' "$rec_ph" | median); rss=$(awk '{print $5}' "$rec_ph" | median)
+  f_scan=$(awk '{print $1}' "$floors" | median); f_sort=$(awk '{print $2}' "$floors" | median)
+  f_coll=$(awk '{print $3}' "$floors" | median)
+  rec_tt="$WORK/tt.rec"; : > "$rec_tt"
+  for ((i = 0; i < reps; i++)); do
+    measure "$rec_tt" bash -c "tr -cs \"A-Za-z'-\" '\n' < '$dir/$name' | tr A-Z a-z > '$dir/trtr.out'"
+  done
+  trtr=$(med_time "$rec_tt")
+  phase_lines+=("$(printf '   %-14s %-10s %8.3f %8.3f %6.2fx' "$kind-$label" scanning "$scan" "$f_scan" "$(echo "$scan / $f_scan" | bc -l)")")
+  phase_lines+=("$(printf '   %-14s %-10s %8.3f %8.3f %6.2fx   (morvak)' "" 'sort step' "$sortt" "$f_sort" "$(echo "$sortt / $f_sort" | bc -l)")")
+  phase_lines+=("$(printf '   %-14s %-10s %8.3f %8.3f %6.2fx' "" collapsing "$coll" "$f_coll" "$(echo "$coll / $f_coll" | bc -l)")")
+  phase_lines+=("$(printf '   %-14s scanning %.0f MB/s; tr|tr %.0f MB/s (%.2fx); own peak RSS %.1f MB before the sort step, %.1f MB over scanning and collapsing' \
+    "" "$(echo "$size / $MB / $scan" | bc -l)" "$(echo "$size / $MB / $trtr" | bc -l)" "$(echo "$trtr / $scan" | bc -l)" \
+    "$(echo "$(cat "$WORK/hwm.txt") / 1024" | bc -l)" "$(echo "$rss / 1024" | bc -l)")")
+  out ""
+  rm -f "$dir/pipeline.out" "$dir/sort-u.out" "$dir/trtr.out" "$dir/floor.out" "$dir/expected.txt"
+done
+
+out "Phases of a run (talverin_phases, same code as talverin) against their 512-byte-block floor"
+out "(block_floor: the same reads and writes by a bare copy loop)"
+out "$(printf '   %-14s %-10s %8s %8s %7s' corpus phase 'time s' 'floor s' ratio)"
+for line in "${phase_lines[@]}"; do out "$line"; done
+echo "results also in $RESULTS" >&2

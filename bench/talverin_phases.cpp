@@ -1,0 +1,88 @@
+// The three phases of a talverin run timed one by one, through the same code the program runs:
+// scanning the text into the unsorted word file, the sort step (which starts morvak, found as
+// talverin finds it), and collapsing the sorted word file into the word list. Runs in the
+// directory of the text, with the names a run of `talverin NAME` gives. Prints one line:
+//   scan_seconds sort_seconds collapse_seconds words own_peak_rss_kb
+// The peak RSS is this process's own (the sort command is a child and not counted), so it is
+// what the scanning and collapsing code hold, whatever the size of the input.
+//   talverin_phases DIR NAME
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/command_tail.h"
+#include "app/run_sequence.h"
+#include "sort/sort_step.h"
+#include "textio/text_line_file.h"
+#include "words/duplicate_collapser.h"
+#include "words/word_scanner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace talverin;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: talverin_phases DIR NAME\n");
+    return 2;
+  }
+  if (chdir(argv[1]) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  const std::string tail = TakeCommandTail(std::string(" ") + argv[2]);
+  const std::string base = FormBaseName(tail);
+  const std::string unsorted_name = base + std::string(kUnsortedSuffix);
+  const std::string sorted_name = base + std::string(kSortedSuffix);
+  const std::string word_list_name = base + std::string(kWordListSuffix);
+  std::int64_t words = 0;
+  double scan = 0;
+  double sort = 0;
+  double collapse = 0;
+  try {
+    auto start = Clock::now();
+    {
+      TextLineFile& input = TextLineFile::OpenForReading(tail);
+      TextLineFile& unsorted = TextLineFile::OpenForWriting(unsorted_name);
+      WordScanner scanner(unsorted, words);
+      while (!input.AtEnd()) scanner.ScanLine(input.ReadLine());
+      unsorted.Close();
+      input.Close();
+    }
+    scan = SecondsSince(start);
+
+    start = Clock::now();
+    SortStep(unsorted_name, sorted_name);
+    sort = SecondsSince(start);
+
+    start = Clock::now();
+    {
+      TextLineFile& sorted = TextLineFile::OpenForReading(sorted_name);
+      TextLineFile& word_list = TextLineFile::OpenForWriting(word_list_name);
+      DuplicateCollapser(sorted, word_list);
+      word_list.Close();
+      sorted.Close();
+    }
+    collapse = SecondsSince(start);
+  } catch (const Failure& failure) {
+    TextLineFile::CloseAll();
+    std::fprintf(stderr, "talverin_phases: failure %d at line %u\n", static_cast<int>(failure.number()),
+                 static_cast<unsigned>(failure.site().line()));
+    return 1;
+  }
+  rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%.6f %.6f %.6f %lld %ld\n", scan, sort, collapse, static_cast<long long>(words), usage.ru_maxrss);
+  return 0;
+}
