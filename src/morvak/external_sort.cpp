@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvak/line_batch.h"
+#include "morvak/line_hash.h"
 #include "morvak/line_table.h"
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"

@@ -11,8 +11,10 @@ constexpr std::size_t kLineEndSize = 2;
 
 }  // namespace
 
-FileWriter::FileWriter(int fd, std::string display_name, std::size_t buffer_size)
-    : fd_(fd), display_name_(std::move(display_name)), buffer_size_(buffer_size), buffer_(new char[buffer_size]) {}
+FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size)
+    : fd_(fd),
+      write_action_(std::move(write_action)),
+      display_name_(std::move(display_name)), buffer_size_(buffer_size), buffer_(new char[buffer_size]) {}
 
 void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
   const std::size_t record = line.size() + kLineEndSize;
@@ -38,13 +40,13 @@ void FileWriter::AppendLarge(const char* bytes, std::size_t size) {
     return;
   }
   const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
-  if (written.error != 0) FailOnFile("cannot write", display_name_, written.error);
+  if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
 
 void FileWriter::Flush() {
   if (filled_ == 0) return;
   const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
-  if (written.error != 0) FailOnFile("cannot write", display_name_, written.error);
+  if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
   filled_ = 0;
 }
 

@@ -1,6 +1,6 @@
 // Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and CR
-// LF, as many times as asked. A refused write throws a Failure naming the file; the
-// descriptor stays the caller's.
+// LF, as many times as asked. A refused write throws a Failure with `write_action` and the
+// file's name ("cannot write" 'words.sw'); the descriptor stays the caller's.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@ namespace talverin::morvak {
 
 class FileWriter {
  public:
-  FileWriter(int fd, std::string display_name, std::size_t buffer_size);
+  FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size);
 
   void Append(const char* bytes, std::size_t size) {
     if (size <= buffer_size_ - filled_) {
@@ -33,6 +33,7 @@ class FileWriter {
   void AppendLarge(const char* bytes, std::size_t size);
 
   int fd_;
+  std::string write_action_;
   std::string display_name_;
   std::size_t buffer_size_;
   std::unique_ptr<char[]> buffer_;

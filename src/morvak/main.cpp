@@ -1,5 +1,6 @@
 // Entry point of the sort command: parses the command line, runs the sort and turns a failure
 // into its clean-up, one line on standard error and the exit status.
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     platform::RemoveCleanupPaths();
     Report("out of memory");
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    platform::RemoveCleanupPaths();
+    Report(error.what());
     return kExitFailure;
   }
 }

@@ -27,17 +27,16 @@ std::size_t PutNumber(char* out, std::uint64_t value) {
 
 }  // namespace
 
-RunFile::RunFile(const std::string& directory)
-    : display_name_("temporary file in '" + (directory.empty() ? std::string(".") : directory) + "'") {
+RunFile::RunFile(const std::string& directory) : directory_(directory.empty() ? "." : directory) {
   const platform::OpenResult opened = platform::CreateNamelessFile(directory);
-  if (opened.fd < 0) FailOnFile("cannot create temporary file in", directory.empty() ? "." : directory, opened.error);
+  if (opened.fd < 0) FailOnFile("cannot create temporary file in", directory_, opened.error);
   fd_ = opened.fd;
 }
 
 RunFile::~RunFile() { platform::CloseFile(fd_); }
 
 RunWriter::RunWriter(RunFile& run, std::size_t buffer_size)
-    : run_(run), writer_(run.fd(), run.display_name(), buffer_size) {}
+    : run_(run), writer_(run.fd(), "cannot write temporary file in", run.directory(), buffer_size) {}
 
 void RunWriter::Take(std::string_view line, std::uint64_t count) {
   char header[kMaxHeaderBytes];
@@ -50,7 +49,7 @@ void RunWriter::Take(std::string_view line, std::uint64_t count) {
 void RunWriter::Finish() {
   writer_.Flush();
   const platform::SystemError error = platform::RewindFile(run_.fd());
-  if (error != 0) FailOnFile("cannot read", run_.display_name(), error);
+  if (error != 0) FailOnFile("cannot read temporary file in", run_.directory(), error);
 }
 
 RunReader::RunReader(RunFile& run, std::size_t buffer_size) : run_(run), buffer_(buffer_size) {}
@@ -65,7 +64,7 @@ bool RunReader::Ensure(std::size_t size) {
   if (buffer_.size() < size) buffer_.resize(size);
   while (end_ < size && !file_ended_) {
     const platform::ReadResult read = platform::ReadSome(run_.fd(), buffer_.data() + end_, buffer_.size() - end_);
-    if (read.error != 0) FailOnFile("cannot read", run_.display_name(), read.error);
+    if (read.error != 0) FailOnFile("cannot read temporary file in", run_.directory(), read.error);
     if (read.count == 0) file_ended_ = true;
     end_ += read.count;
   }

@@ -23,12 +23,12 @@ class RunFile {
   RunFile& operator=(const RunFile&) = delete;
 
   int fd() const { return fd_; }
-  // How failures name this file.
-  const std::string& display_name() const { return display_name_; }
+  // The directory the run is in, which failures name.
+  const std::string& directory() const { return directory_; }
 
  private:
   int fd_ = -1;
-  std::string display_name_;
+  std::string directory_;
 };
 
 class RunWriter final : public LineSink {

@@ -20,7 +20,7 @@ void RunSort(const SortRequest& request) {
   const SortSettings settings{
       request.memory_budget,
       request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.directory()};
-  FileWriter writer(output.fd(), output.display_name(), kOutputBufferSize);
+  FileWriter writer(output.fd(), "cannot write", output.display_name(), kOutputBufferSize);
   SortInto(input, settings, writer);
   writer.Flush();
   output.Commit();
