@@ -1,0 +1,255 @@
+#include "fault_fixture.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace talverin::testing {
+namespace {
+
+std::vector<std::string> Environment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  for (const std::string& change : overrides) {
+    const std::string name = change.substr(0, change.find('=')) + "=";
+    std::erase_if(environment, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+Background::Background(const std::string& program, const RunOptions& options) {
+  std::vector<std::string> argv_strings{program};
+  argv_strings.insert(argv_strings.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> env_strings = Environment(options.environment_overrides);
+  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> envp = Pointers(env_strings);
+  const std::string out_path = capture_ / "stdout";
+  const std::string err_path = capture_ / "stderr";
+  const std::string input = options.standard_input_file.value_or("/dev/null");
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::close_range(3, ~0U, 0);
+    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ::_exit(127);
+    if (options.file_size_limit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.open_files_limit) {
+      const rlimit limit{*options.open_files_limit, *options.open_files_limit};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+}
+
+Background::~Background() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void Background::Signal(int signal) const { ::kill(pid_, signal); }
+
+RunResult Background::Wait(rusage* usage) {
+  int status = 0;
+  rusage own {};
+  while (::wait4(pid_, &status, 0, &own) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (usage != nullptr) *usage = own;
+  RunResult result;
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.output = ReadFile(capture_ / "stdout");
+  result.error_output = ReadFile(capture_ / "stderr");
+  return result;
+}
+
+bool Eventually(const std::function<bool()>& condition, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::optional<long long> SizeOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<long long>(status.st_size);
+}
+
+void MakeFifo(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed: " + path);
+}
+
+int OpenFifoForWriting(const std::string& path) {
+  int fd = -1;
+  // Without a reader a non-blocking open fails with ENXIO; it succeeds once one is there.
+  Eventually([&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool WriteAllTo(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void AdoptOrphans() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // A reader gone from a FIFO must show as a failed write, not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int WaitForAdopted(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+SmallFileSystem::SmallFileSystem(std::size_t bytes, std::size_t entries) {
+  ::mkdir(path_.c_str(), 0755);
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (uid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      why_ = std::string("unshare: ") + std::strerror(errno);
+      return;
+    }
+  } else {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      why_ = std::string("no root, and no user namespace: ") + std::strerror(errno);
+      return;
+    }
+    WriteText("/proc/self/setgroups", "deny");
+    WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  // Nothing mounted here may reach the mounts of the rest of the system.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    why_ = std::string("making mounts private: ") + std::strerror(errno);
+    return;
+  }
+  const std::string options = "size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(entries) + ",mode=0777";
+  if (::mount("talverin-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    why_ = std::string("mounting a tmpfs: ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+std::vector<std::string> Unexpected(const std::string& directory, const std::vector<std::string>& expected) {
+  std::vector<std::string> left;
+  for (const std::string& name : ListDirectory(directory)) {
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) left.push_back(name);
+  }
+  return left;
+}
+
+}  // namespace talverin::testing
+
+#include "reference.h"
+
+namespace talverin::testing {
+
+RunFiles ModelRun(const std::string& text) {
+  std::vector<std::string> words;
+  for (const std::string& line : reference::CutLines(text)) {
+    for (std::string& word : reference::Words(line)) words.push_back(std::move(word));
+  }
+  RunFiles files;
+  files.unsorted = reference::Joined(words);
+  std::sort(words.begin(), words.end());
+  files.sorted = reference::Joined(words);
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  files.word_list = reference::Joined(words);
+  return files;
+}
+
+std::string WordFor(std::size_t number, std::size_t letters) {
+  std::string word(letters, 'a');
+  for (std::size_t i = letters; i-- > 0; number /= 26) word[i] = static_cast<char>('a' + number % 26);
+  return word;
+}
+
+::testing::AssertionResult IsBlockPrefix(const std::string& part, const std::string& whole) {
+  if (part.size() % 512 != 0) return ::testing::AssertionFailure() << part.size() << " bytes, not whole blocks";
+  if (part.size() >= whole.size()) return ::testing::AssertionFailure() << "not cut short: " << part.size() << " bytes";
+  if (whole.compare(0, part.size(), part) != 0) return ::testing::AssertionFailure() << "not the beginning of the file";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace talverin::testing
+
+namespace talverin::testing {
+
+RealSort::RealSort() {
+  ::mkdir(bin_.c_str(), 0755);
+  ::symlink(MorvakBinary().c_str(), (bin_ + "/morvak").c_str());
+}
+
+RunOptions RealSort::In(const std::string& work, std::vector<std::string> arguments, RunOptions options) const {
+  options.arguments = std::move(arguments);
+  options.working_directory = work;
+  const char* path = std::getenv("PATH");
+  options.environment_overrides.push_back("PATH=" + bin_ + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  return options;
+}
+
+}  // namespace talverin::testing

@@ -1,0 +1,125 @@
+// Tools for runs of the built programs that something goes wrong under: a program started in
+// the background so a test can act while it runs, waiting with a generous timeout for a
+// condition on the file system, FIFOs, and a small private file system of a given size and
+// number of entries.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace talverin::testing {
+
+// A program running in the background with standard output and standard error in files.
+// Killed and reaped by the destructor if the test has not waited for it.
+class Background {
+ public:
+  Background(const std::string& program, const RunOptions& options);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int signal) const;
+  // Waits for the end; `usage` receives the program's own resource use.
+  RunResult Wait(rusage* usage = nullptr);
+
+ private:
+  TempDir capture_;
+  pid_t pid_ = -1;
+};
+
+// Polls every few milliseconds until `condition` holds; false after `seconds`.
+bool Eventually(const std::function<bool()>& condition, int seconds = 60);
+
+// The size of a file, or nothing when it does not exist.
+std::optional<long long> SizeOf(const std::string& path);
+
+void MakeFifo(const std::string& path);
+// Opens a FIFO for writing once a reader has it open; -1 when none came within the timeout.
+int OpenFifoForWriting(const std::string& path);
+// Writes everything (the FIFO's reader may take it in pieces); false when the reader left.
+bool WriteAllTo(int fd, const std::string& bytes);
+
+// Makes this process the reaper of orphaned descendants, so a sort command left behind by a
+// killed talverin can be waited for.
+void AdoptOrphans();
+// Waits for a descendant adopted by AdoptOrphans.
+int WaitForAdopted(pid_t pid);
+
+// A tmpfs of `bytes` bytes and `entries` inodes (the root directory takes one) at `path`,
+// mounted in a mount namespace of this test process alone, so nothing of it outlives the test.
+// Without root a user namespace is tried; `available()` is false when neither works.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(std::size_t bytes, std::size_t entries);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool available() const { return mounted_; }
+  const std::string& path() const { return path_; }
+  std::string why_unavailable() const { return why_; }
+
+ private:
+  TempDir root_;
+  std::string path_ = root_ / "fs";
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Files below `directory` that are not in `expected`, for spotting temporary files left over.
+std::vector<std::string> Unexpected(const std::string& directory, const std::vector<std::string>& expected);
+
+}  // namespace talverin::testing
+
+namespace talverin::testing {
+
+// What a complete run makes of a text, by the reference models: the unsorted word file, the
+// sorted word file and the word list.
+struct RunFiles {
+  std::string unsorted;
+  std::string sorted;
+  std::string word_list;
+};
+RunFiles ModelRun(const std::string& text);
+
+// A distinct word of letters only for every number: a, b, ..., z, ba, bb, ...
+std::string WordFor(std::size_t number, std::size_t letters = 4);
+
+// True when `part` is `whole` cut after a whole number of 512-byte blocks, short of its end:
+// what a file being written holds when its writer stopped before the last block was handed over.
+::testing::AssertionResult IsBlockPrefix(const std::string& part, const std::string& whole);
+
+const std::string kBanner = "TALVERIN.EXE\r\n";
+inline std::string Count(std::size_t words) { return "NumberOfWords&: " + std::to_string(words) + " \r\n"; }
+inline std::string Creating(const std::string& name) { return "Creating " + name + " ...\r\n"; }
+inline std::string Report(const std::string& message) {
+  return "\r\n" + message + " in module TALVERIN at address XXXX:XXXX\r\n";
+}
+
+}  // namespace talverin::testing
+
+namespace talverin::testing {
+
+// A directory first on PATH whose morvak is the built one, so no other installed copy is met.
+class RealSort {
+ public:
+  RealSort();
+  const std::string& bin() const { return bin_; }
+  RunOptions In(const std::string& work, std::vector<std::string> arguments, RunOptions options = {}) const;
+
+ private:
+  TempDir root_;
+  std::string bin_ = root_ / "bin";
+};
+
+}  // namespace talverin::testing

@@ -1,0 +1,166 @@
+// Fuzzes the line reader and the word scanner against the reference models. Each input is two
+// control bytes and the file's data. The reader is fed in pieces of random size, as a pipe
+// would deliver them, with the end test asked a random number of times before each read; then
+// the same data goes through a real text line file into the scanner, whose unsorted word file
+// must hold exactly the reference's words up to the failure the rules name, if any.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "reference.h"
+#include "textio/line_reader.h"
+#include "textio/text_line_file.h"
+#include "textio/text_store.h"
+#include "words/word_scanner.h"
+
+namespace {
+
+using namespace talverin;
+
+// A tiny generator, so the pieces depend on the input alone.
+class Pieces {
+ public:
+  explicit Pieces(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+class ShortReads final : public BlockSource {
+ public:
+  ShortReads(std::string_view data, Pieces& pieces, std::size_t largest) : data_(data), pieces_(pieces), largest_(largest) {}
+  std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
+    std::size_t count = std::min({capacity, data_.size(), 1 + pieces_.Next() % largest_});
+    std::copy_n(data_.data(), count, buffer);
+    data_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view data_;
+  Pieces& pieces_;
+  std::size_t largest_;
+};
+
+[[noreturn]] void Mismatch(const char* what) {
+  std::fprintf(stderr, "mismatch: %s\n", what);
+  std::abort();
+}
+
+void CheckReader(std::string_view data, const std::vector<std::string>& expected, std::uint8_t control) {
+  Pieces pieces(control);
+  const std::size_t block_size = 1 + control % 37 + (control & 0x80 ? 512 : 0);
+  ShortReads source(data, pieces, block_size);
+  LineReader reader(source, block_size);
+  std::string_view line;
+  for (const std::string& want : expected) {
+    for (std::uint32_t asks = pieces.Next() % 3; asks > 0; --asks) {
+      if (reader.AtEnd()) Mismatch("end test true while a line is left");
+    }
+    if (!reader.ReadLine(line)) Mismatch("no line where one is left");
+    if (line != want) Mismatch("line differs");
+  }
+  if (!reader.AtEnd()) Mismatch("end test false after the last line");
+  if (reader.ReadLine(line)) Mismatch("a line after the end");
+  if (!reader.AtEnd()) Mismatch("end test false after a refused read");
+}
+
+const std::string& ScratchDirectory() {
+  static const std::string directory = [] {
+    const char* base = std::getenv("TMPDIR");
+    // Digits only after the stem, so the case-blind name lookup meets no look-alike.
+    std::string path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/talverin-fuzz-" +
+                       std::to_string(::getpid());
+    ::mkdir(path.c_str(), 0755);
+    return path;
+  }();
+  return directory;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// What the scanning phase leaves: the unsorted word file's bytes, and the failure, if any.
+struct Scanned {
+  std::string words;
+  int failure = 0;
+};
+
+Scanned Expected(const std::vector<std::string>& lines) {
+  Scanned expected;
+  for (const std::string& line : lines) {
+    if (line.size() > TextLineFile::kMaxLineLength) {
+      expected.failure = static_cast<int>(ErrorNumber::kIllegalFunctionCall);
+      return expected;
+    }
+    for (const std::string& word : reference::Words(line)) {
+      const std::size_t held = TextStore::CostOf(line.size()) + 2 * TextStore::CostOf(word.size());
+      if (held > TextStore::kCapacity) {
+        expected.failure = static_cast<int>(ErrorNumber::kOutOfStringSpace);
+        return expected;
+      }
+      expected.words += word + "\r\n";
+    }
+  }
+  return expected;
+}
+
+void CheckScanner(std::string_view data, const std::vector<std::string>& lines) {
+  const std::string input_path = ScratchDirectory() + "/in.txt";
+  const std::string output_path = ScratchDirectory() + "/IN.uw";
+  {
+    std::ofstream out(input_path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  Scanned actual;
+  std::int64_t number_of_words = 0;
+  try {
+    TextLineFile& input = TextLineFile::OpenForReading(input_path);
+    TextLineFile& unsorted = TextLineFile::OpenForWriting(output_path);
+    WordScanner scanner(unsorted, number_of_words);
+    while (!input.AtEnd()) scanner.ScanLine(input.ReadLine());
+    unsorted.Close();
+    input.Close();
+  } catch (const Failure& failure) {
+    actual.failure = static_cast<int>(failure.number());
+  }
+  TextLineFile::CloseAll();
+  actual.words = ReadAll(output_path);
+  const Scanned expected = Expected(lines);
+  if (actual.failure != expected.failure) Mismatch("scanning ended differently");
+  if (actual.words != expected.words) Mismatch("unsorted word file differs");
+  std::size_t written = 0;
+  for (char c : actual.words) written += c == '\n';
+  if (number_of_words != static_cast<std::int64_t>(written)) Mismatch("count differs from the words written");
+  if (TextStore::InUse() != 0) Mismatch("text store not given back");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+  const std::vector<std::string> lines = reference::CutLines(data);
+  CheckReader(data, lines, bytes[0]);
+  CheckScanner(data, lines);
+  return 0;
+}

@@ -1,0 +1,98 @@
+// Fuzzes the sort command's whole sort: the input file read by its line reader, counted,
+// spilled in runs under a small memory budget and merged in several passes, then put in the
+// output's place. The output must be the reference's lines in unsigned byte order, each
+// ending in CR LF, and no temporary file may be left beside it.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "morvak/failure.h"
+#include "morvak/sort_job.h"
+#include "reference.h"
+
+namespace {
+
+using namespace talverin;
+
+[[noreturn]] void Mismatch(const std::string& what) {
+  std::fprintf(stderr, "mismatch: %s\n", what.c_str());
+  std::abort();
+}
+
+const std::string& ScratchDirectory() {
+  static const std::string directory = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/morvak-fuzz-" +
+                       std::to_string(::getpid());
+    ::mkdir(path.c_str(), 0755);
+    return path;
+  }();
+  return directory;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.c_str());
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Budgets from 16 KB up: small enough that a few hundred distinct lines spill, and at 16 to
+// 47 KB the merge reads only two runs at once, so three runs or more need several passes.
+constexpr std::size_t kBudgets[] = {16 * 1024, 20 * 1024, 40 * 1024, 64 * 1024};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+  const std::string input = ScratchDirectory() + "/in.txt";
+  const std::string output = ScratchDirectory() + "/out.txt";
+  {
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  // An old output is replaced whole; every other input starts without one.
+  if (bytes[0] & 0x10) {
+    std::ofstream(output, std::ios::binary | std::ios::trunc) << "old output\r\n";
+  } else {
+    ::unlink(output.c_str());
+  }
+  // The input may be its own output: the sorted lines then take its place.
+  const bool in_place = (bytes[0] & 0x20) != 0;
+  try {
+    morvak::RunSort({input, in_place ? input : output, std::nullopt, kBudgets[bytes[0] % 4]});
+  } catch (const morvak::Failure& failure) {
+    Mismatch("the sort failed: " + failure.message());
+  }
+  std::vector<std::string> lines = reference::CutLines(data);
+  std::sort(lines.begin(), lines.end());  // std::string compares its bytes as unsigned
+  if (ReadAll(in_place ? input : output) != reference::Joined(lines)) Mismatch("sorted output differs");
+  if (!in_place && ReadAll(input) != data) Mismatch("input changed");
+  const std::vector<std::string> left = Entries(ScratchDirectory());
+  for (const std::string& name : left) {
+    if (name != "in.txt" && name != "out.txt") Mismatch("file left beside the output: " + name);
+  }
+  return 0;
+}
