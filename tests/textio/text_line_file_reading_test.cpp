@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "test_support.h"
 #include "textio/text_line_file.h"
 
 namespace talverin {
 namespace {
 
+using testing::FailureOf;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -71,18 +73,6 @@ TEST(LineCutting, AgreesAcrossBlockBoundaries) {
     WriteFile(dir / "in", head + "\r\n" + "a\n\rb" + kNul + "c\r" + "d\r\n");
     EXPECT_EQ(ReadAllLines(dir / "in"), (std::vector<std::string>{head, "a\n\rbc", "d"})) << "pad " << pad;
   }
-}
-
-ErrorNumber FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    TextLineFile::CloseAll();
-    return failure.number();
-  }
-  TextLineFile::CloseAll();
-  ADD_FAILURE() << "no failure";
-  return ErrorNumber::kDeviceFault;
 }
 
 TEST(LineLength, LongestLineIsReadWholeOneMoreFails) {

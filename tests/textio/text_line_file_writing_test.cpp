@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "failure_of.h"
 #include "test_support.h"
 #include "textio/text_line_file.h"
 
@@ -11,20 +12,9 @@ namespace {
 
 using testing::FileExists;
 using testing::ReadFile;
+using testing::FailureOf;
 using testing::TempDir;
 using testing::WriteFile;
-
-ErrorNumber FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    TextLineFile::CloseAll();
-    return failure.number();
-  }
-  TextLineFile::CloseAll();
-  ADD_FAILURE() << "no failure";
-  return ErrorNumber::kDeviceFault;
-}
 
 TEST(Writing, LinesEndInCrLfAndBytesPassUnchanged) {
   TempDir dir;

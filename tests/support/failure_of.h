@@ -1,0 +1,26 @@
+// For in-process tests of code that ends the run: the error number an action fails with,
+// every file it left open closed afterwards, as the entry point would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "console/failure.h"
+#include "textio/text_line_file.h"
+
+namespace talverin::testing {
+
+inline ErrorNumber FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    TextLineFile::CloseAll();
+    return failure.number();
+  }
+  TextLineFile::CloseAll();
+  ADD_FAILURE() << "the action did not fail";
+  return ErrorNumber::kDeviceFault;
+}
+
+}  // namespace talverin::testing
