@@ -3,6 +3,7 @@
 // talverin finds it), and collapsing the sorted word file into the word list. Runs in the
 // directory of the text, with the names a run of `talverin NAME` gives. Prints one line:
 //   scan_seconds sort_seconds collapse_seconds words own_peak_rss_kb
+//   scan_user scan_system collapse_user collapse_system
 // The peak RSS is this process's own (the sort command is a child and not counted), so it is
 // what the scanning and collapsing code hold, whatever the size of the input.
 //   talverin_phases DIR NAME
@@ -29,6 +30,18 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// User and system seconds this process has used so far.
+struct CpuTimes {
+  double user = 0;
+  double system = 0;
+};
+
+CpuTimes CpuNow() {
+  rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +63,10 @@ int main(int argc, char** argv) {
   double scan = 0;
   double sort = 0;
   double collapse = 0;
+  CpuTimes scan_cpu;
+  CpuTimes collapse_cpu;
   try {
+    CpuTimes cpu = CpuNow();
     auto start = Clock::now();
     {
       TextLineFile& input = TextLineFile::OpenForReading(tail);
@@ -61,11 +77,13 @@ int main(int argc, char** argv) {
       input.Close();
     }
     scan = SecondsSince(start);
+    scan_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
 
     start = Clock::now();
     SortStep(unsorted_name, sorted_name);
     sort = SecondsSince(start);
 
+    cpu = CpuNow();
     start = Clock::now();
     {
       TextLineFile& sorted = TextLineFile::OpenForReading(sorted_name);
@@ -75,6 +93,7 @@ int main(int argc, char** argv) {
       sorted.Close();
     }
     collapse = SecondsSince(start);
+    collapse_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
   } catch (const Failure& failure) {
     TextLineFile::CloseAll();
     std::fprintf(stderr, "talverin_phases: failure %d at line %u\n", static_cast<int>(failure.number()),
@@ -83,6 +102,7 @@ int main(int argc, char** argv) {
   }
   rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%.6f %.6f %.6f %lld %ld\n", scan, sort, collapse, static_cast<long long>(words), usage.ru_maxrss);
+  std::printf("%.6f %.6f %.6f %lld %ld %.3f %.3f %.3f %.3f\n", scan, sort, collapse, static_cast<long long>(words),
+              usage.ru_maxrss, scan_cpu.user, scan_cpu.system, collapse_cpu.user, collapse_cpu.system);
   return 0;
 }

@@ -12,33 +12,38 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kNul = '\0';
-constexpr char kCtrlZ = '\x1a';
+constexpr char kCtrlZ = LineReader::kEndOfData;
 
-bool IsLineByte(char c) { return c == kCarriageReturn || c == kNul || c == kCtrlZ; }
+[[maybe_unused]] bool IsLineByte(char c) { return c == kCarriageReturn || c == kNul || c == kCtrlZ; }
 
 // The first CR, NUL or Ctrl-Z in [begin, end), or end. Every other byte is plain line text.
+// REQUIRES: kScanPadding readable bytes after `end` (the block has them), so the last piece
+// is one load too, its bytes past `end` masked off.
 const char* FindLineByte(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
   const __m128i nul = _mm_setzero_si128();
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  for (; end - p >= 16; p += 16) {
+  for (; p < end; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, nul)),
                                       _mm_cmpeq_epi8(chunk, ctrl_z));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (end - p < 16) mask &= (1u << (end - p)) - 1;
+    if (mask != 0) return p + __builtin_ctz(mask);
   }
-#endif
+  return end;
+#else
   while (p < end && !IsLineByte(*p)) ++p;
   return p;
+#endif
 }
 
 }  // namespace
 
 LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check)
-    : source_(source), check_(check), block_size_(block_size), block_(new char[block_size]) {}
+    : source_(source), check_(check), block_size_(block_size), block_(new char[block_size + kScanPadding]()) {}
 
 bool LineReader::Refill() {
   position_ = 0;
@@ -47,7 +52,7 @@ bool LineReader::Refill() {
   return filled_ != 0;
 }
 
-bool LineReader::AtEnd() {
+bool LineReader::AtEndSlow() {
   if (data_ended_) return true;
   if (position_ == filled_ && !Refill()) return true;
   if (block_[position_] == kCtrlZ) data_ended_ = true;
@@ -77,6 +82,20 @@ void LineReader::KeepLineAcrossRefill() {
 
 bool LineReader::ReadLine(std::string_view& line) {
   if (AtEnd()) return false;
+  // Most lines lie whole in the block and end in a CR that has a byte after it there: hand
+  // out the span of the block at once.
+  {
+    const char* begin = block_.get() + position_;
+    const char* end = block_.get() + filled_;
+    const char* stop = FindLineByte(begin, end);
+    if (end - stop >= 2 && *stop == kCarriageReturn && (stop == begin || stop[-1] != kLineFeed)) {
+      const std::size_t length = static_cast<std::size_t>(stop - begin);
+      if (length != 0 && check_ != nullptr) check_->LineGrew(length);
+      position_ += length + (stop[1] == kLineFeed ? 2 : 1);
+      line = std::string_view(begin, length);
+      return true;
+    }
+  }
   span_ = nullptr;
   span_size_ = 0;
   in_assembly_ = false;

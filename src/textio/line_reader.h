@@ -36,13 +36,23 @@ class LineReader {
  public:
   LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr);
 
+  // The byte that ends the data wherever it stands (Ctrl-Z).
+  static constexpr char kEndOfData = '\x1a';
+  // Bytes the block buffer holds past its block size, so that a scan can read whole pieces.
+  static constexpr std::size_t kScanPadding = 16;
+
   // True exactly when no further line can be read; may read the next block to tell.
-  bool AtEnd();
+  bool AtEnd() {
+    // Asked before every line: the usual answer comes without a call.
+    if (!data_ended_ && position_ < filled_ && block_[position_] != kEndOfData) return false;
+    return AtEndSlow();
+  }
   // Cuts the next line, without its line end, into `line` (valid until the next call on this
   // reader). Returns false, and leaves `line` alone, when the data has ended.
   bool ReadLine(std::string_view& line);
 
  private:
+  bool AtEndSlow();
   bool Refill();
   void Append(const char* bytes, std::size_t count);
   void KeepLineAcrossRefill();

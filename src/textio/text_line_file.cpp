@@ -40,7 +40,7 @@ TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity
       writing_(writing),
       identity_(identity),
       reader_(feed_, kBlockSize, &feed_),
-      out_block_(writing ? new char[kBlockSize] : nullptr) {}
+      out_block_(writing ? new char[kBlockSize + kWritePadding] : nullptr) {}
 
 TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
   CheckName(name, site);
@@ -85,21 +85,8 @@ void TextLineFile::Feed::LineGrew(std::size_t length) {
   file_.line_charge_.Hold(length, file_.site_);
 }
 
-bool TextLineFile::AtEnd(CallSite site) {
-  site_ = site;
-  return reader_.AtEnd();
-}
-
-std::string_view TextLineFile::ReadLine(CallSite site) {
-  site_ = site;
-  line_charge_.Release();
-  std::string_view line;
-  if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site);
-  return line;
-}
-
-void TextLineFile::WriteLine(std::string_view text, CallSite site) {
-  for (const std::string_view piece : {text, std::string_view(kLineEnd, 2)}) {
+void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
+  for (const std::string_view piece : {text, std::string_view(kLineEnd, kLineEndSize)}) {
     std::size_t taken = 0;
     while (taken < piece.size()) {
       if (out_filled_ == kBlockSize) HandOverBlock(site);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,30 @@
 #include "textio/text_store.h"
 
 namespace talverin {
+
+// Copies `count` bytes that do not overlap. A word is a few bytes long: two overlapping loads
+// and stores of a fixed size copy it without a call into the library.
+inline void CopyShort(char* to, const char* from, std::size_t count) {
+  if (count >= 8 && count <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4 && count < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count != 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
 
 class TextLineFile final {
  public:
@@ -35,10 +61,53 @@ class TextLineFile final {
   // The open file with this identity, if any.
   static const TextLineFile* FindOpen(const platform::FileIdentity& identity);
 
-  bool AtEnd(CallSite site = CallSite::current());
+  // The three line operations run once per word; their usual case is here, inline.
+  bool AtEnd(CallSite site = CallSite::current()) {
+    site_ = site;
+    return reader_.AtEnd();
+  }
   // The next line without its line end; valid until the next call on this file.
-  std::string_view ReadLine(CallSite site = CallSite::current());
-  void WriteLine(std::string_view text, CallSite site = CallSite::current());
+  std::string_view ReadLine(CallSite site = CallSite::current()) {
+    site_ = site;
+    line_charge_.Release();
+    std::string_view line;
+    if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site);
+    return line;
+  }
+  void WriteLine(std::string_view text, CallSite site = CallSite::current()) {
+    // A block filled to the last byte stays pending until more is written or the file closes.
+    if (out_filled_ + text.size() + kLineEndSize <= kBlockSize) {
+      char* out = out_block_.get() + out_filled_;
+      CopyShort(out, text.data(), text.size());
+      out[text.size()] = '\r';
+      out[text.size() + 1] = '\n';
+      out_filled_ += text.size() + kLineEndSize;
+      return;
+    }
+    WriteLineAcrossBlocks(text, site);
+  }
+  // WriteLine for each of `count` texts, `text_of(i)` giving the i-th, each followed by at
+  // least kWritePadding readable bytes: a short text is copied as one load and store of that
+  // size, and the block's fill stays in a register from one line to the next.
+  static constexpr std::size_t kWritePadding = 16;
+  template <typename TextOf>
+  void WriteLinesPadded(std::size_t count, TextOf text_of, CallSite site = CallSite::current()) {
+    char* const block = out_block_.get();
+    std::size_t filled = out_filled_;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view text = text_of(i);
+      if (text.size() <= kWritePadding && filled + text.size() + kLineEndSize <= kBlockSize) {
+        std::memcpy(block + filled, text.data(), kWritePadding);  // at most into the block's padding
+        std::memcpy(block + filled + text.size(), "\r\n", kLineEndSize);
+        filled += text.size() + kLineEndSize;
+      } else {
+        out_filled_ = filled;
+        WriteLine(text, site);
+        filled = out_filled_;
+      }
+    }
+    out_filled_ = filled;
+  }
   // REQUIRES: the file is not used afterwards.
   void Close(CallSite site = CallSite::current());
 
@@ -59,6 +128,9 @@ class TextLineFile final {
     TextLineFile& file_;
   };
 
+  static constexpr std::size_t kLineEndSize = 2;  // CR LF
+
+  void WriteLineAcrossBlocks(std::string_view text, CallSite site);
   void HandOverBlock(CallSite site);
   platform::SystemError Shut(bool write_pending);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/text_line_file.h"
 #include "textio/text_store.h"
@@ -29,11 +30,19 @@ class WordScanner {
   void ScanLine(std::string_view line);
 
  private:
-  void WriteWord(std::string_view word);
+  void MarkWordBytes(std::string_view line);
+  void WriteWordCharged(std::string_view word);
 
   TextLineFile& unsorted_word_file_;
   std::int64_t& number_of_words_;
-  std::string lowered_;  // reused for every word, so writing one allocates nothing
+  // The line lower-cased and one bit per byte telling the bytes of words (with a zero piece
+  // on either side); reused for every line, so scanning allocates only when a line is longer
+  // than any before it.
+  std::string lowered_;
+  std::vector<std::uint64_t> word_bytes_;
+  std::vector<std::uint64_t> joiners_;
+  std::vector<std::uint32_t> starts_;  // where the line's words start and end
+  std::vector<std::uint32_t> ends_;
   StoreCharge pending_word_charge_;
   StoreCharge lowered_copy_charge_;
 };
