@@ -1,0 +1,156 @@
+// Inputs at the limits a run keeps: lines just under and at the longest a text can hold, words
+// just under and past what the text store holds beside their line, and a 2 GB line, which
+// must end the run with "Illegal function call" once its first 32,767 bytes are read, in
+// little memory, however much more there is.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "e2e_fixture.h"
+#include "fault_fixture.h"
+
+namespace talverin::testing {
+namespace {
+
+struct LimitCase {
+  const char* name;
+  std::string text;
+  std::string output;    // the report's address masked
+  std::string unsorted;  // the unsorted word file afterwards
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+// A line of `length` bytes: a word, then blanks.
+std::string LineOf(std::size_t length, const std::string& word = "word") {
+  return word + std::string(length - word.size(), ' ');
+}
+
+const std::string kBefore = "Before\r\n";
+const std::string kAfter = "\r\nAfter\r\n";
+const std::string kComplete = kBanner + Count(3) + Creating("W.WRD");
+const std::string kTooLong = kBanner + Report("Illegal function call");
+const std::string kNoStore = kBanner + Report("Out of string space");
+
+// With the command tail W.TXT (9 bytes of the store) and a line of 32,766 bytes (32,770), a
+// word and its lower-cased copy may take 32,741 bytes: 16,366 letters each.
+std::vector<LimitCase> Limits() {
+  const std::string nul_line = [] {
+    std::string line;
+    for (int i = 0; i < 10000; ++i) line += std::string("ab ", 3) + '\0';
+    return line + std::string(32766 - 30000, 'x');
+  }();
+  return {
+      {"LineOf32765", kBefore + LineOf(32765) + kAfter, kComplete, "before\r\nword\r\nafter\r\n"},
+      {"LineOf32766", kBefore + LineOf(32766) + kAfter, kComplete, "before\r\nword\r\nafter\r\n"},
+      {"LineOf32767", kBefore + LineOf(32767) + kAfter, kTooLong, "before\r\n"},
+      {"LastLineOf32766WithoutLineEnd", kBefore + LineOf(32766), kBanner + Count(2) + Creating("W.WRD"),
+       "before\r\nword\r\n"},
+      {"LastLineOf32767WithoutLineEnd", kBefore + LineOf(32767), kTooLong, "before\r\n"},
+      {"LineFeedsCountAsLineBytes", kBefore + std::string(32767, '\n') + kAfter, kTooLong, "before\r\n"},
+      // NUL bytes are dropped before they are counted: 40,000 bytes read, a line of 32,766.
+      {"NulBytesDoNotCount", kBefore + nul_line + kAfter, kBanner + Count(10003) + Creating("W.WRD"), ""},
+      {"WordOf16366InTheLongestLine", kBefore + LineOf(32766, std::string(16366, 'Q')) + kAfter, kComplete,
+       "before\r\n" + std::string(16366, 'q') + "\r\nafter\r\n"},
+      {"WordOf16367InTheLongestLine", kBefore + LineOf(32766, std::string(16367, 'Q')) + kAfter, kNoStore,
+       "before\r\n"},
+      // Each line gives its share of the store back: three words that each fill it exactly.
+      {"ThreeWordsThatEachFillTheStore",
+       std::string(21833, 'a') + "\r\n" + std::string(21833, 'b') + "\r\n" + std::string(21833, 'c') + "\r\n",
+       kComplete, std::string(21833, 'a') + "\r\n" + std::string(21833, 'b') + "\r\n" + std::string(21833, 'c') + "\r\n"},
+  };
+}
+
+class AtTheLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(AtTheLimits, RunEndsAsTheLimitSays) {
+  const LimitCase& c = GetParam();
+  TempDir work;
+  WriteFile(work / "w.txt", c.text);
+  RealSort sort;
+  const RunResult result = RunProgram(TalverinBinary(), sort.In(work.path(), {"w.txt"}));
+  EXPECT_EQ(WithoutAddress(result.output), c.output);
+  EXPECT_EQ(result.exit_status, c.output.find(" in module ") == std::string::npos ? 0 : 255);
+  if (!c.unsorted.empty()) {
+    EXPECT_EQ(ReadFile(work / "W.uw"), c.unsorted);
+  }
+  if (result.exit_status == 0) {
+    EXPECT_EQ(ReadFile(work / "W.sw").size(), ReadFile(work / "W.uw").size());
+  }
+  EXPECT_EQ(ReadFile(work / "w.txt"), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AtTheLimits, ::testing::ValuesIn(Limits()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+constexpr long long kTwoGigabytes = 2LL << 30;
+// Far above the program's own needs, far below the line it would hold if it kept reading.
+#ifdef TALVERIN_SANITIZED
+constexpr long kMostKilobytes = 256 * 1024;
+#else
+constexpr long kMostKilobytes = 32 * 1024;
+#endif
+
+// LF-ended text with no CR at all: one line.
+std::string LfText(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += "line of text\n";
+  return text.substr(0, size);
+}
+
+// A sparse file: 1 MB of text, then a hole up to 2 GB. The hole reads as NUL bytes, which
+// would be dropped, but the run never gets that far.
+TEST(TwoGigabyteLine, SparseFileEndsTheRunAtOnceInLittleMemory) {
+  TempDir work;
+  WriteFile(work / "big.txt", LfText(1 << 20));
+  ASSERT_EQ(::truncate((work / "big.txt").c_str(), kTwoGigabytes), 0);
+  RealSort sort;
+  Background run(TalverinBinary(), sort.In(work.path(), {"big.txt"}));
+  rusage usage{};
+  const RunResult result = run.Wait(&usage);
+  EXPECT_EQ(WithoutAddress(result.output), kTooLong);
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
+  EXPECT_EQ(ReadFile(work / "BIG.uw"), "");
+  EXPECT_EQ(SizeOf(work / "big.txt"), kTwoGigabytes);
+  EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BIG.uw", "big.txt"}));
+}
+
+// A FIFO fed 2 GB by a child: the run stops reading after its first line's 32,767 bytes, and
+// the child's writes fail once it has gone, long before the 2 GB are through.
+TEST(TwoGigabyteLine, FifoFedTwoGigabytesEndsTheRunAtOnceInLittleMemory) {
+  TempDir work;
+  MakeFifo(work / "big.txt");
+  RealSort sort;
+  Background run(TalverinBinary(), sort.In(work.path(), {"big.txt"}));
+  const pid_t feeder = ::fork();
+  ASSERT_GE(feeder, 0);
+  if (feeder == 0) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open((work / "big.txt").c_str(), O_WRONLY);
+    const std::string chunk = LfText(1 << 16);
+    long long sent = 0;
+    while (sent < kTwoGigabytes && fd >= 0) {
+      const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      sent += n;
+    }
+    WriteFile(work / "sent", std::to_string(sent));
+    ::_exit(0);
+  }
+  rusage usage{};
+  const RunResult result = run.Wait(&usage);
+  int status = 0;
+  ::waitpid(feeder, &status, 0);
+  EXPECT_EQ(WithoutAddress(result.output), kTooLong);
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
+  EXPECT_EQ(ReadFile(work / "BIG.uw"), "");
+  EXPECT_LT(std::stoll(ReadFile(work / "sent")), 64LL << 20);
+}
+
+}  // namespace
+}  // namespace talverin::testing
