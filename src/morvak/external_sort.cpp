@@ -73,39 +73,43 @@ Runs CountLines(BlockSource& input, const SortSettings& settings, FileWriter& ou
   return runs;
 }
 
-void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, LineSink& sink) {
+void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, Progress& progress,
+                LineSink& sink) {
   const auto count = static_cast<std::size_t>(last - first);
   const std::size_t buffer_size =
       std::clamp(memory_budget / (count + 1), kSmallestRunReadBuffer, kLargestRunReadBuffer);
   std::vector<RunReader> readers;
   readers.reserve(count);
   std::vector<RunReader*> pointers;
+  std::uint64_t run_bytes = 0;
+  for (auto run = first; run != last; ++run) run_bytes += (*run)->size();
+  progress.StartMerge(run_bytes);
   for (auto run = first; run != last; ++run) {
-    readers.emplace_back(**run, buffer_size);
+    readers.emplace_back(**run, buffer_size, progress);
     pointers.push_back(&readers.back());
   }
   MergeRuns(pointers, sink);
 }
 
-void MergeAll(Runs& runs, const SortSettings& settings, FileWriter& output) {
+void MergeAll(Runs& runs, const SortSettings& settings, FileWriter& output, Progress& progress) {
   const std::size_t fan_in = std::clamp(settings.memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
   while (runs.size() > fan_in) {
     auto merged = std::make_unique<RunFile>(settings.run_directory);
     RunWriter writer(*merged, kRunWriteBufferSize);
-    MergeGroup(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in), settings.memory_budget, writer);
+    MergeGroup(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in), settings.memory_budget, progress, writer);
     writer.Finish();
     runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in));
     runs.push_back(std::move(merged));
   }
   LinesOut sink(output);
-  MergeGroup(runs.begin(), runs.end(), settings.memory_budget, sink);
+  MergeGroup(runs.begin(), runs.end(), settings.memory_budget, progress, sink);
 }
 
 }  // namespace
 
-void SortInto(BlockSource& input, const SortSettings& settings, FileWriter& output) {
+void SortInto(BlockSource& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
   Runs runs = CountLines(input, settings, output);
-  if (!runs.empty()) MergeAll(runs, settings, output);
+  if (!runs.empty()) MergeAll(runs, settings, output, progress);
 }
 
 }  // namespace talverin::morvak

@@ -1,8 +1,13 @@
-// The file being sorted, opened for reading and handed to the line reader block by block. A
-// failing open or read throws a Failure that names the file as the user gave it.
+// The file being sorted, opened for reading and handed to the line reader block by block, each
+// block counted in the sort's progress. A failing open or read throws a Failure that names
+// the file as the user gave it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "morvak/progress.h"
 
 #include "platform/posix_file.h"
 #include "textio/line_reader.h"
@@ -11,17 +16,20 @@ namespace talverin::morvak {
 
 class InputFile final : public BlockSource {
  public:
-  InputFile(const std::string& path, std::string display_name);
+  InputFile(const std::string& path, std::string display_name, Progress& progress);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
   const platform::FileIdentity& identity() const { return identity_; }
+  // The bytes reading will give, when the file is one that knows (a regular file).
+  std::optional<std::uint64_t> size() const;
 
  private:
   int fd_ = -1;
   std::string display_name_;
+  Progress& progress_;
   platform::FileIdentity identity_;
 };
 

@@ -1,5 +1,6 @@
 // Entry point of the sort command: parses the command line, runs the sort and turns a failure
-// into its clean-up, one line on standard error and the exit status.
+// into its clean-up, one line on standard error and the exit status. A progress line that a
+// long sort has shown is erased first, whatever the outcome.
 #include <exception>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "morvak/failure.h"
 #include "morvak/memory_budget.h"
 #include "morvak/options.h"
+#include "morvak/progress.h"
 #include "morvak/sort_job.h"
 #include "platform/cleanup_signals.h"
 #include "platform/standard_streams.h"
@@ -42,7 +44,7 @@ void Report(std::string_view message) {
   platform::WriteIgnoringRefusal(platform::kStandardError, line);
 }
 
-int Run(const std::vector<std::string>& arguments) {
+int Run(const std::vector<std::string>& arguments, Progress& progress) {
   const Options options = ParseOptions(arguments);
   if (options.show_help) {
     platform::WriteIgnoringRefusal(platform::kStandardOutput, kHelpText);
@@ -52,7 +54,8 @@ int Run(const std::vector<std::string>& arguments) {
     platform::WriteIgnoringRefusal(platform::kStandardOutput, kVersionText);
     return kExitSuccess;
   }
-  RunSort({options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)});
+  RunSort({options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)}, progress);
+  progress.Erase();
   return kExitSuccess;
 }
 
@@ -60,9 +63,11 @@ int Run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   platform::InstallCleanupSignals(kStopMessage);
+  Progress progress = Progress::OnStandardError(kStopMessage);
   try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
+    return Run(std::vector<std::string>(argv + 1, argv + argc), progress);
   } catch (const Failure& failure) {
+    progress.Erase();
     platform::RemoveCleanupPaths();
     if (failure.kind() == FailureKind::kUsage) {
       Report(failure.message() + " (try 'morvak --help')");
@@ -71,10 +76,12 @@ int main(int argc, char** argv) {
     Report(failure.message());
     return kExitFailure;
   } catch (const std::bad_alloc&) {
+    progress.Erase();
     platform::RemoveCleanupPaths();
     Report("out of memory");
     return kExitFailure;
   } catch (const std::exception& error) {
+    progress.Erase();
     platform::RemoveCleanupPaths();
     Report(error.what());
     return kExitFailure;

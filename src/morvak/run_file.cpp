@@ -44,15 +44,18 @@ void RunWriter::Take(std::string_view line, std::uint64_t count) {
   size += PutNumber(header + size, count);
   writer_.Append(header, size);
   writer_.Append(line.data(), line.size());
+  size_ += size + line.size();
 }
 
 void RunWriter::Finish() {
   writer_.Flush();
+  run_.size_ = size_;
   const platform::SystemError error = platform::RewindFile(run_.fd());
   if (error != 0) FailOnFile("cannot read temporary file in", run_.directory(), error);
 }
 
-RunReader::RunReader(RunFile& run, std::size_t buffer_size) : run_(run), buffer_(buffer_size) {}
+RunReader::RunReader(RunFile& run, std::size_t buffer_size, Progress& progress)
+    : run_(run), progress_(progress), buffer_(buffer_size) {}
 
 // True when at least `size` unread bytes are buffered, reading on as needed; false when the
 // run ends first.
@@ -67,6 +70,7 @@ bool RunReader::Ensure(std::size_t size) {
     if (read.error != 0) FailOnFile("cannot read temporary file in", run_.directory(), read.error);
     if (read.count == 0) file_ended_ = true;
     end_ += read.count;
+    progress_.Merged(read.count);
   }
   return end_ - begin_ >= size;
 }

@@ -1,7 +1,8 @@
 // A run: distinct lines in byte order, each with its count, in a nameless scratch file that
 // vanishes with its descriptor. A record is the line's length and its count as base-128
 // numbers, then the line's bytes. Write a run through RunWriter, then read it back once
-// through RunReader. Failures throw, naming the run's directory.
+// through RunReader, which counts what it reads in the sort's progress. Failures throw, naming
+// the run's directory.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "morvak/file_writer.h"
 #include "morvak/line_sink.h"
+#include "morvak/progress.h"
 
 namespace talverin::morvak {
 
@@ -25,10 +27,15 @@ class RunFile {
   int fd() const { return fd_; }
   // The directory the run is in, which failures name.
   const std::string& directory() const { return directory_; }
+  // The run's bytes, known once its writer has finished.
+  std::uint64_t size() const { return size_; }
 
  private:
+  friend class RunWriter;
+
   int fd_ = -1;
   std::string directory_;
+  std::uint64_t size_ = 0;
 };
 
 class RunWriter final : public LineSink {
@@ -42,11 +49,12 @@ class RunWriter final : public LineSink {
  private:
   RunFile& run_;
   FileWriter writer_;
+  std::uint64_t size_ = 0;
 };
 
 class RunReader {
  public:
-  RunReader(RunFile& run, std::size_t buffer_size);
+  RunReader(RunFile& run, std::size_t buffer_size, Progress& progress);
 
   // Steps to the next record; false at the end of the run.
   bool Next();
@@ -59,6 +67,7 @@ class RunReader {
   std::uint64_t TakeNumber();
 
   RunFile& run_;
+  Progress& progress_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

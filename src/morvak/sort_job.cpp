@@ -13,17 +13,23 @@ constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
 
 }  // namespace
 
-void RunSort(const SortRequest& request) {
+void RunSort(const SortRequest& request, Progress& progress) {
   const platform::ResolvedName input_name = platform::ResolveName(request.input);
   OutputTarget output(request.output, input_name.path);
-  InputFile input(input_name.path, request.input);
+  InputFile input(input_name.path, request.input, progress);
+  progress.SetInputSize(input.size());
   const SortSettings settings{
       request.memory_budget,
       request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.directory()};
   FileWriter writer(output.fd(), "cannot write", output.display_name(), kOutputBufferSize);
-  SortInto(input, settings, writer);
+  SortInto(input, settings, writer, progress);
   writer.Flush();
   output.Commit();
+}
+
+void RunSort(const SortRequest& request) {
+  Progress none;
+  RunSort(request, none);
 }
 
 }  // namespace talverin::morvak

@@ -1,11 +1,14 @@
 // One run of the sort command: resolves the two names the way the word-list builder does,
 // sorts the input into a temporary file beside the output and puts it in the output's place.
-// Every failure throws; main cleans up and reports.
+// Every failure throws; main cleans up and reports. The sort's progress goes to `progress`,
+// which is left shown: the caller erases it.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "morvak/progress.h"
 
 namespace talverin::morvak {
 
@@ -16,6 +19,8 @@ struct SortRequest {
   std::size_t memory_budget;
 };
 
+void RunSort(const SortRequest& request, Progress& progress);
+// The same, showing no progress.
 void RunSort(const SortRequest& request);
 
 }  // namespace talverin::morvak

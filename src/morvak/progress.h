@@ -1,0 +1,61 @@
+// The one-line progress indicator of a long sort on standard error: how much of the input has
+// been read, then how far the merge of runs has come. It shows only when standard error is a
+// terminal and the sort has run for more than a second, is redrawn in place a few times a
+// second at most, and Erase takes it off the screen again, so nothing of it stays there and
+// nothing of it reaches a redirected standard error. Reporting is cheap: a counter and, at
+// most once per call, a look at a monotonic clock, so it may be called for every block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talverin::morvak {
+
+class Progress {
+ public:
+  // Never shows anything.
+  Progress() = default;
+  // Shows on standard error if it is a terminal. `stop_message` is what a stopping signal
+  // writes there; once the line has been shown, the stop erases it before the message.
+  static Progress OnStandardError(std::string_view stop_message);
+
+  // The input's size, when it is known in advance.
+  void SetInputSize(std::optional<std::uint64_t> size) { input_size_ = size; }
+  // `bytes` more of the input have been read.
+  void Read(std::size_t bytes) {
+    if (!enabled_) return;
+    read_bytes_ += bytes;
+    DrawIfDue();
+  }
+  // A merge of runs that hold `run_bytes` in all begins.
+  void StartMerge(std::uint64_t run_bytes);
+  // The merge has read `bytes` more of its runs.
+  void Merged(std::size_t bytes) {
+    if (!enabled_) return;
+    merged_bytes_ += bytes;
+    DrawIfDue();
+  }
+  // Takes the line off the screen, if it is shown, and shows nothing more. REQUIRES: called
+  // before anything else is written to standard error.
+  void Erase();
+
+ private:
+  void DrawIfDue();
+  void Draw();
+  std::string Text() const;
+
+  bool enabled_ = false;
+  std::string stop_message_;
+  std::uint64_t next_draw_ms_ = 0;
+  std::optional<std::uint64_t> input_size_;
+  std::uint64_t read_bytes_ = 0;
+  bool merging_ = false;
+  std::uint64_t merge_bytes_ = 0;
+  std::uint64_t merged_bytes_ = 0;
+  std::size_t shown_width_ = 0;  // columns the line takes on the screen now; 0 when not shown
+};
+
+}  // namespace talverin::morvak
