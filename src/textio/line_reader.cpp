@@ -19,7 +19,7 @@ constexpr char kCtrlZ = LineReader::kEndOfData;
 // The first CR, NUL or Ctrl-Z in [begin, end), or end. Every other byte is plain line text.
 // REQUIRES: kScanPadding readable bytes after `end` (the block has them), so the last piece
 // is one load too, its bytes past `end` masked off.
-const char* FindLineByte(const char* begin, const char* end) {
+[[gnu::always_inline]] inline const char* FindLineByte(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);

@@ -1,8 +1,41 @@
 #include "words/duplicate_collapser.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "textio/text_store.h"
 
 namespace talverin {
+namespace {
+
+// Equal texts; most lines are a word of a few bytes, compared here in at most two loads of
+// each side without a call into the library.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data(), 8);
+    std::memcpy(&b_head, b.data(), 8);
+    std::memcpy(&a_tail, a.data() + n - 8, 8);
+    std::memcpy(&b_tail, b.data() + n - 8, 8);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    std::uint32_t a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data(), 4);
+    std::memcpy(&b_head, b.data(), 4);
+    std::memcpy(&a_tail, a.data() + n - 4, 4);
+    std::memcpy(&b_tail, b.data() + n - 4, 4);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  }
+  if (n < 4) {
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+}  // namespace
 
 void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list) {
   Text previous;
@@ -12,7 +45,7 @@ void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list)
     // The line read stays valid only until the next call on the file, AtEnd included, so it
     // is taken into `previous` before the end test below.
     const std::string_view current = sorted_word_file.ReadLine();
-    if (previous.view() != current) {
+    if (!SameText(previous.view(), current)) {
       word_list.WriteLine(previous.view());
       previous.Assign(current);
     }
