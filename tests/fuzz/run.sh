@@ -6,8 +6,9 @@
 #   run.sh --quick BUILD_DIR     build in BUILD_DIR, replay, run each target a few seconds;
 #                                exits 77 (a skip) when clang++ is not installed
 #
-# A crashing input is written to tests/fuzz/regressions/<target>/, where it stays as a
-# regression input once the fault is mended.
+# A crashing input found by a full run is written to tests/fuzz/regressions/<target>/, where
+# it stays as a regression input once the fault is mended. A quick run, part of every test
+# run in whatever state the working tree is, writes its findings into its build directory.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -85,14 +86,16 @@ for t in "${targets[@]}"; do
       { cat "$build/$t.replay.log"; status=1; continue; }
   fi
   seed "$t"
+  artifacts="$regressions/"
+  [ "$quick" = 1 ] && artifacts="$build/found-$t-"
   echo "== $t: fuzzing for $seconds s"
   if (cd "$work" && TMPDIR="$work" "$build/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
-        -timeout=60 -print_final_stats=1 -artifact_prefix="$regressions/" "$build/corpus/$t" \
+        -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$build/corpus/$t" \
         >"$build/$t.log" 2>&1); then
     grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|peak_rss_mb)' "$build/$t.log" || true
   else
     tail -n 60 "$build/$t.log"
-    echo "fuzz: $t found a failing input; it is in $regressions/"
+    echo "fuzz: $t found a failing input: ${artifacts}*"
     status=1
   fi
   rm -rf "$work"
