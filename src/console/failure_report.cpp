@@ -31,20 +31,22 @@ std::string FourHexDigits(std::uint16_t value) {
 }  // namespace
 
 ReportAddress AddressOf(const CallSite& site) {
-  const std::string position = ":" + std::to_string(site.line()) + ":" + std::to_string(site.column());
-  const std::uint32_t hash = Fnv1a(position, Fnv1a(BaseNameOf(site.file_name())));
+  char position[32];
+  const int length = std::snprintf(position, sizeof position, ":%u:%u", static_cast<unsigned>(site.line()),
+                                   static_cast<unsigned>(site.column()));
+  const std::uint32_t hash =
+      Fnv1a(std::string_view(position, static_cast<std::size_t>(length)), Fnv1a(BaseNameOf(site.file_name())));
   return {kCodeBase, static_cast<std::uint16_t>(hash ^ (hash >> 16))};
 }
 
 std::string FailureReportText(const Failure& failure) {
   const ReportAddress address = AddressOf(failure.site());
-  std::string text(kLineEnd);
-  text += MessageText(failure.number());
-  text += " in module ";
-  text += kModuleName;
-  text += " at address ";
-  text += FourHexDigits(address.base) + ":" + FourHexDigits(address.offset);
-  text += kLineEnd;
+  std::string text;
+  for (const std::string_view piece : {kLineEnd, MessageText(failure.number()), std::string_view(" in module "),
+                                       kModuleName, std::string_view(" at address ")}) {
+    text.append(piece);
+  }
+  text.append(FourHexDigits(address.base)).append(":").append(FourHexDigits(address.offset)).append(kLineEnd);
   return text;
 }
 
