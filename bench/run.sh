@@ -122,8 +122,8 @@ out "repetitions: $REPS (1 MB corpus: $((REPS * 5))); figures are medians"
 out ""
 
 phase_lines=()
-for spec in "${runs[@]}"; do
-  read -r kind label size <<<"$spec"
+for run in "${runs[@]}"; do
+  read -r kind label size <<<"$run"
   file=$(corpus "$kind" "$label" "$size")
   name="$kind-$label.txt"
   dir="$WORK/$kind-$label"
