@@ -4,15 +4,41 @@
 #pragma once
 
 #include <cstdint>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 #include "console/error_number.h"
 
 namespace talverin {
 
 // Where a failing operation was called from. Operations that can fail take one as a
-// defaulted last argument, so the site is the caller's line.
+// defaulted last argument, `CallSite::current()`, so the site is the caller's position.
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+// clang 14 with the GNU standard library lacks std::source_location; the builtins it has
+// name the caller's position just the same.
+class CallSite {
+ public:
+  constexpr CallSite() = default;
+  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                    unsigned column = __builtin_COLUMN()) {
+    return CallSite(file, line, column);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+  constexpr unsigned column() const { return column_; }
+
+ private:
+  constexpr CallSite(const char* file, unsigned line, unsigned column) : file_(file), line_(line), column_(column) {}
+
+  const char* file_ = "";
+  unsigned line_ = 0;
+  unsigned column_ = 0;
+};
+#endif
 
 class Failure {
  public:

@@ -40,7 +40,7 @@ for f in "$root"/src/{platform,console,textio,words,sort,app,morvak}/*.cpp; do
 done
 {
   echo "CXX := $cxx"
-  echo "FLAGS := -std=c++20 -O1 -g -Wall -Wextra -fno-omit-frame-pointer -fno-sanitize-recover=all -I$root/src -I$here -include $here/source_location_shim.h"
+  echo "FLAGS := -std=c++20 -O1 -g -Wall -Wextra -fno-omit-frame-pointer -fno-sanitize-recover=all -I$root/src -I$here"
   echo "OBJECTS :="
   for f in "${sources[@]}"; do
     o="obj/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
