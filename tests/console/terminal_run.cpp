@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "test_support.h"
 
 namespace talverin::testing {
 namespace {
@@ -28,24 +28,6 @@ constexpr unsigned short kRows = 25;
 constexpr unsigned short kColumns = 80;
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> BuildEnvironment(const std::vector<std::string>& overrides) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  for (const std::string& change : overrides) {
-    const std::string prefix = change.substr(0, change.find('=')) + "=";
-    std::erase_if(environment, [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
-    if (change.find('=') != std::string::npos) environment.push_back(change);
-  }
-  return environment;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 // The terminal shows what the program wrote byte for byte: without output processing a
 // line end reaches the test as the program's own CR LF, not as the terminal renders it.
@@ -95,7 +77,7 @@ TerminalRun::TerminalRun(const std::string& program, const TerminalRunOptions& o
 
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> env_strings = BuildEnvironment(options.environment_overrides);
+  std::vector<std::string> env_strings = EnvironmentWith(options.environment_overrides);
   std::vector<char*> argv = Pointers(argv_strings);
   std::vector<char*> envp = Pointers(env_strings);
 

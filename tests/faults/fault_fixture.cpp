@@ -17,28 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace talverin::testing {
 namespace {
-
-std::vector<std::string> Environment(const std::vector<std::string>& overrides) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  for (const std::string& change : overrides) {
-    const std::string name = change.substr(0, change.find('=')) + "=";
-    std::erase_if(environment, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
-    if (change.find('=') != std::string::npos) environment.push_back(change);
-  }
-  return environment;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 bool WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path);
@@ -48,40 +28,8 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-Background::Background(const std::string& program, const RunOptions& options) {
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> env_strings = Environment(options.environment_overrides);
-  std::vector<char*> argv = Pointers(argv_strings);
-  std::vector<char*> envp = Pointers(env_strings);
-  const std::string out_path = capture_ / "stdout";
-  const std::string err_path = capture_ / "stderr";
-  const std::string input = options.standard_input_file.value_or("/dev/null");
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::close_range(3, ~0U, 0);
-    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ::_exit(127);
-    if (options.file_size_limit) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.open_files_limit) {
-      const rlimit limit{*options.open_files_limit, *options.open_files_limit};
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-}
+Background::Background(const std::string& program, const RunOptions& options)
+    : pid_(StartProgram(program, options, capture_ / "stdout", capture_ / "stderr")) {}
 
 Background::~Background() {
   if (pid_ <= 0) return;
@@ -94,18 +42,9 @@ Background::~Background() {
 void Background::Signal(int signal) const { ::kill(pid_, signal); }
 
 RunResult Background::Wait(rusage* usage) {
-  int status = 0;
-  rusage own {};
-  while (::wait4(pid_, &status, 0, &own) < 0 && errno == EINTR) {
-  }
+  const pid_t child = pid_;
   pid_ = -1;
-  if (usage != nullptr) *usage = own;
-  RunResult result;
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.output = ReadFile(capture_ / "stdout");
-  result.error_output = ReadFile(capture_ / "stderr");
-  return result;
+  return WaitForProgram(child, capture_ / "stdout", capture_ / "stderr", usage);
 }
 
 bool Eventually(const std::function<bool()>& condition, int seconds) {

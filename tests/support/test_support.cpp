@@ -62,16 +62,12 @@ void WriteExecutable(const std::string& path, const std::string& text) {
   ::chmod(path.c_str(), 0755);
 }
 
-namespace {
-
-std::vector<std::string> BuildEnvironment(const std::vector<std::string>& overrides) {
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   for (const std::string& change : overrides) {
-    const std::string name = change.substr(0, change.find('='));
-    environment.erase(std::remove_if(environment.begin(), environment.end(),
-                                     [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; }),
-                      environment.end());
+    const std::string prefix = change.substr(0, change.find('=')) + "=";
+    std::erase_if(environment, [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
     if (change.find('=') != std::string::npos) environment.push_back(change);
   }
   return environment;
@@ -84,53 +80,60 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program, const RunOptions& options) {
-  TempDir capture;
-  const std::string out_path = capture / "stdout";
-  const std::string err_path = capture / "stderr";
+pid_t StartProgram(const std::string& program, const RunOptions& options, const std::string& output_path,
+                   const std::string& error_output_path) {
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> env_strings = BuildEnvironment(options.environment_overrides);
+  std::vector<std::string> env_strings = EnvironmentWith(options.environment_overrides);
   std::vector<char*> argv = Pointers(argv_strings);
   std::vector<char*> envp = Pointers(env_strings);
   const std::string input = options.standard_input_file.value_or("/dev/null");
 
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    // Only the three standard handles go to the program, so handle limits mean what they say.
-    ::close_range(3, ~0U, 0);
-    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ::_exit(127);
-    if (options.file_size_limit) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.open_files_limit) {
-      const rlimit limit{*options.open_files_limit, *options.open_files_limit};
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+  if (child > 0) return child;
+  const int in = ::open(input.c_str(), O_RDONLY);
+  const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open(error_output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) ::_exit(127);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  // Only the three standard handles go to the program, so handle limits mean what they say.
+  ::close_range(3, ~0U, 0);
+  if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ::_exit(127);
+  if (options.file_size_limit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.open_files_limit) {
+    const rlimit limit{*options.open_files_limit, *options.open_files_limit};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ::execve(program.c_str(), argv.data(), envp.data());
+  ::_exit(127);
+}
+
+RunResult WaitForProgram(pid_t child, const std::string& output_path, const std::string& error_output_path,
+                         rusage* usage) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage own{};
+  while (::wait4(child, &status, 0, &own) < 0 && errno == EINTR) {
   }
+  if (usage != nullptr) *usage = own;
   RunResult result;
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.output = ReadFile(out_path);
-  result.error_output = ReadFile(err_path);
+  result.output = ReadFile(output_path);
+  result.error_output = ReadFile(error_output_path);
   return result;
+}
+
+RunResult RunProgram(const std::string& program, const RunOptions& options) {
+  TempDir capture;
+  const pid_t child = StartProgram(program, options, capture / "stdout", capture / "stderr");
+  return WaitForProgram(child, capture / "stdout", capture / "stderr");
 }
 
 std::string TalverinBinary() { return TALVERIN_BINARY; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -50,6 +51,19 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& program, const RunOptions& options);
+
+// The pieces RunProgram is made of, for tests that act while a program runs: starts it with
+// standard output and standard error going to the two files; then waits for its end, giving
+// its own resource use when asked.
+pid_t StartProgram(const std::string& program, const RunOptions& options, const std::string& output_path,
+                   const std::string& error_output_path);
+RunResult WaitForProgram(pid_t child, const std::string& output_path, const std::string& error_output_path,
+                         rusage* usage = nullptr);
+
+// This process's environment with the overrides of RunOptions applied.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
+// The NULL-terminated pointer array execve wants; valid while `strings` lives unchanged.
+std::vector<char*> Pointers(std::vector<std::string>& strings);
 
 // Paths of the built programs, set by the build.
 std::string TalverinBinary();
