@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "reference.h"
 #include "textio/line_reader.h"
 #include "textio/text_line_file.h"
@@ -25,6 +26,8 @@
 namespace {
 
 using namespace talverin;
+using fuzzing::Mismatch;
+using fuzzing::ReadAll;
 
 // A tiny generator, so the pieces depend on the input alone.
 class Pieces {
@@ -57,11 +60,6 @@ class ShortReads final : public BlockSource {
   std::size_t largest_;
 };
 
-[[noreturn]] void Mismatch(const char* what) {
-  std::fprintf(stderr, "mismatch: %s\n", what);
-  std::abort();
-}
-
 void CheckReader(std::string_view data, const std::vector<std::string>& expected, std::uint8_t control) {
   Pieces pieces(control);
   const std::size_t block_size = 1 + control % 37 + (control & 0x80 ? 512 : 0);
@@ -81,22 +79,8 @@ void CheckReader(std::string_view data, const std::vector<std::string>& expected
 }
 
 const std::string& ScratchDirectory() {
-  static const std::string directory = [] {
-    const char* base = std::getenv("TMPDIR");
-    // Digits only after the stem, so the case-blind name lookup meets no look-alike.
-    std::string path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/talverin-fuzz-" +
-                       std::to_string(::getpid());
-    ::mkdir(path.c_str(), 0755);
-    return path;
-  }();
+  static const std::string directory = fuzzing::MakeScratchDirectory("talverin-fuzz");
   return directory;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // What the scanning phase leaves: the unsorted word file's bytes, and the failure, if any.

@@ -17,33 +17,18 @@
 
 #include "morvak/failure.h"
 #include "morvak/sort_job.h"
+#include "fuzz_support.h"
 #include "reference.h"
 
 namespace {
 
 using namespace talverin;
-
-[[noreturn]] void Mismatch(const std::string& what) {
-  std::fprintf(stderr, "mismatch: %s\n", what.c_str());
-  std::abort();
-}
+using fuzzing::Mismatch;
+using fuzzing::ReadAll;
 
 const std::string& ScratchDirectory() {
-  static const std::string directory = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/morvak-fuzz-" +
-                       std::to_string(::getpid());
-    ::mkdir(path.c_str(), 0755);
-    return path;
-  }();
+  static const std::string directory = fuzzing::MakeScratchDirectory("morvak-fuzz");
   return directory;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::vector<std::string> Entries(const std::string& directory) {
