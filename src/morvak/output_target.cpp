@@ -34,7 +34,7 @@ OutputTarget::OutputTarget(const std::string& name, const std::string& input_pat
     old_output_ = platform::AddCleanupPath(path_);
     if (old_output_ == platform::kNoCleanupSlot) FailOnFile("cannot create", display_name_, ENAMETOOLONG);
   }
-  temp_ = platform::CreateNamedTempFile(directory_, kTempStem);
+  temp_ = platform::CreateOutputFile(directory_, kTempStem);
   if (temp_.fd < 0) FailOnFile("cannot create", display_name_, temp_.error);
 }
 
@@ -43,6 +43,8 @@ OutputTarget::~OutputTarget() {
 }
 
 void OutputTarget::Commit() {
+  const platform::SystemError name_error = platform::GiveTempName(temp_, directory_, kTempStem);
+  if (name_error != 0) FailOnFile("cannot replace", display_name_, name_error);
   const platform::SystemError close_error = platform::CloseFile(temp_.fd);
   temp_.fd = -1;
   if (close_error != 0) FailOnFile("cannot write", display_name_, close_error);

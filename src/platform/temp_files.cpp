@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace talverin::platform {
@@ -20,14 +21,29 @@ std::string InDirectory(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+// The errors with which a file system says it cannot make a nameless file.
+bool NamelessUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Opens a nameless file in `directory` with `mode`; -1 and errno when it cannot.
+int OpenNameless(const std::string& directory, int access, mode_t mode) {
+  const std::string where = directory.empty() ? "." : directory;
+  for (;;) {
+    const int fd = ::open(where.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+std::string UniqueName(const std::string& directory, const std::string& stem) {
+  static unsigned name_counter = 0;
+  return InDirectory(directory, stem + std::to_string(::getpid()) + "-" + std::to_string(name_counter++));
+}
+
 }  // namespace
 
 NamedTempFile CreateNamedTempFile(const std::string& directory, const std::string& stem) {
-  static unsigned name_counter = 0;
-  const std::string prefix = InDirectory(directory, stem + std::to_string(::getpid()) + "-");
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     NamedTempFile file;
-    file.path = prefix + std::to_string(name_counter++);
+    file.path = UniqueName(directory, stem);
     CleanupSignalsBlocked blocked;
     for (;;) {
       file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOrdinaryFileMode);
@@ -46,20 +62,43 @@ NamedTempFile CreateNamedTempFile(const std::string& directory, const std::strin
     }
     return file;
   }
-  return {-1, prefix, kNoCleanupSlot, EEXIST};
+  return {-1, InDirectory(directory, stem), kNoCleanupSlot, EEXIST};
+}
+
+NamedTempFile CreateOutputFile(const std::string& directory, const std::string& stem) {
+  const int fd = OpenNameless(directory, O_WRONLY, kOrdinaryFileMode);
+  if (fd >= 0) return {fd, "", kNoCleanupSlot, 0};
+  if (!NamelessUnsupported(errno)) return {-1, "", kNoCleanupSlot, errno};
+  return CreateNamedTempFile(directory, stem);
+}
+
+SystemError GiveTempName(NamedTempFile& file, const std::string& directory, const std::string& stem) {
+  if (!file.path.empty()) return 0;
+  char descriptor_path[64];
+  std::snprintf(descriptor_path, sizeof descriptor_path, "/proc/self/fd/%d", file.fd);
+  CleanupSignalsBlocked blocked;
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    const std::string name = UniqueName(directory, stem);
+    if (::linkat(AT_FDCWD, descriptor_path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      file.cleanup = AddCleanupPath(name);
+      if (file.cleanup == kNoCleanupSlot) {
+        ::unlink(name.c_str());
+        return ENAMETOOLONG;
+      }
+      file.path = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 OpenResult CreateNamelessFile(const std::string& directory) {
-  const std::string where = directory.empty() ? "." : directory;
-  for (;;) {
-    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivateFileMode);
-    if (fd >= 0) return {fd, 0};
-    if (errno == EINTR) continue;
-    // Only a file system that cannot make nameless files falls back to a name removed at once.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {-1, errno};
-    break;
-  }
-  std::string path = where + kNamelessStem;
+  const int nameless = OpenNameless(directory, O_RDWR, kPrivateFileMode);
+  if (nameless >= 0) return {nameless, 0};
+  // Only a file system that cannot make nameless files falls back to a name removed at once.
+  if (!NamelessUnsupported(errno)) return {-1, errno};
+  std::string path = (directory.empty() ? std::string(".") : directory) + kNamelessStem;
   CleanupSignalsBlocked blocked;
   const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) return {-1, errno};

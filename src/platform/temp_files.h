@@ -27,6 +27,15 @@ NamedTempFile CreateNamedTempFile(const std::string& directory, const std::strin
 // loses it at once where the file system cannot make such a file).
 OpenResult CreateNamelessFile(const std::string& directory);
 
+// An output file that gets its name only when it is complete. Where the file system can make
+// nameless files it has no directory entry until then, so not even SIGKILL leaves it behind;
+// elsewhere it is a named temporary file recorded for removal (CreateNamedTempFile).
+NamedTempFile CreateOutputFile(const std::string& directory, const std::string& stem);
+
+// Gives a nameless output file a temporary name in `directory`, recorded for removal, so it can
+// be closed and renamed over its final name; nothing for a file that has a name already.
+SystemError GiveTempName(NamedTempFile& file, const std::string& directory, const std::string& stem);
+
 // Sets the file position of `fd` back to its start.
 SystemError RewindFile(int fd);
 

@@ -81,6 +81,22 @@ TEST_P(MorvakSignalTest, StopsAndRemovesTemporaryFilesAndOldOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT));
 
+// A kill cannot be caught, so the old output stays; but the new output had no name yet and the
+// runs never had one, so nothing of the sort is left beside it.
+TEST(MorvakKilledTest, LeavesNoTemporaryFile) {
+  TempDir dir;
+  WriteFile(dir / "out", "stale\r\n");
+  const Child child = StartOnFifo(dir, {"-S64K"}, false);
+  ASSERT_GE(child.feed, 0);
+  Feed(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
+  ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
+  const int status = WaitFor(child);
+  ::close(child.feed);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
+  EXPECT_EQ(ReadFile(dir / "out"), "stale\r\n");
+}
+
 TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
   TempDir dir;
   const Child child = StartOnFifo(dir, {}, true);
