@@ -39,10 +39,10 @@ void Spill(LineTable& table, const std::string& directory, Runs& runs) {
   table.Clear();
 }
 
-void AddOrSpill(LineTable& table, std::string_view line, std::uint64_t hash, const SortSettings& settings, Runs& runs) {
-  if (table.Add(line, hash)) return;
+void AddOrSpill(LineTable& table, std::string_view line, const LineKey& key, const SortSettings& settings, Runs& runs) {
+  if (table.Add(line, key)) return;
   Spill(table, settings.run_directory, runs);
-  table.Add(line, hash);
+  table.Add(line, key);
 }
 
 // Counts the input's lines. Returns the runs spilled; when there are none, the whole input
@@ -58,12 +58,12 @@ Runs CountLines(BlockSource& input, const SortSettings& settings, FileWriter& ou
     // for memory on most lines, and a batch lets it wait for many at once.
     if (table.fits_in_cache()) {
       if (!reader.ReadLine(line)) break;
-      AddOrSpill(table, line, HashLine(line.data(), line.size()), settings, runs);
+      AddOrSpill(table, line, KeyOf(line.data(), line.size()), settings, runs);
       continue;
     }
     if (!batch.Fill(reader)) break;
-    for (std::size_t i = 0; i < batch.size(); ++i) table.Prefetch(batch.hash(i));
-    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(table, batch.line(i), batch.hash(i), settings, runs);
+    for (std::size_t i = 0; i < batch.size(); ++i) table.Prefetch(batch.key(i).hash);
+    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(table, batch.line(i), batch.key(i), settings, runs);
   }
   if (runs.empty()) {
     for (const CountedLine& counted : table.SortedLines()) output.AppendLine(counted.text(), counted.count);

@@ -14,18 +14,18 @@ constexpr std::size_t kBatchBytes = 4096;
 LineBatch::LineBatch() {
   bytes_.reserve(kBatchBytes);
   ends_.reserve(kBatchLines);
-  hashes_.reserve(kBatchLines);
+  keys_.reserve(kBatchLines);
 }
 
 bool LineBatch::Fill(LineReader& reader) {
   bytes_.clear();
   ends_.clear();
-  hashes_.clear();
+  keys_.clear();
   std::string_view line;
   while (ends_.size() < kBatchLines && bytes_.size() < kBatchBytes && reader.ReadLine(line)) {
     bytes_.append(line);
     ends_.push_back(bytes_.size());
-    hashes_.push_back(HashLine(line.data(), line.size()));
+    keys_.push_back(KeyOf(line.data(), line.size()));
   }
   return !ends_.empty();
 }

@@ -1,4 +1,4 @@
-// A batch of lines copied out of the line reader, with their hashes, so that the line table
+// A batch of lines copied out of the line reader, with their keys, so that the line table
 // can fetch the memory for all of them before counting any. The bytes are kept in one buffer
 // that is reused from batch to batch: no allocation per line.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "morvak/line_hash.h"
 #include "textio/line_reader.h"
 
 namespace talverin::morvak {
@@ -24,12 +25,12 @@ class LineBatch {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return {bytes_.data() + begin, ends_[i] - begin};
   }
-  std::uint64_t hash(std::size_t i) const { return hashes_[i]; }
+  const LineKey& key(std::size_t i) const { return keys_[i]; }
 
  private:
   std::string bytes_;
   std::vector<std::size_t> ends_;
-  std::vector<std::uint64_t> hashes_;
+  std::vector<LineKey> keys_;
 };
 
 }  // namespace talverin::morvak

@@ -1,6 +1,6 @@
-// Fast word-wise work on a line's bytes for the line table: its hash, its first eight bytes as
-// one number and equality, eight bytes at a time, a tail read in at most two overlapping
-// loads, never a byte outside the line.
+// Fast word-wise work on a line's bytes for the line table: its key (the first bytes as
+// numbers, and a hash), and equality, eight bytes at a time, a tail read in at most two
+// overlapping loads, never a byte outside the line.
 #pragma once
 
 #include <cstddef>
@@ -48,27 +48,35 @@ inline bool SameBytes(const char* a, const char* b, std::size_t size) {
   return Load64(a + size - 8) == Load64(b + size - 8);
 }
 
-inline std::uint64_t HashLine(const char* bytes, std::size_t size) {
+inline constexpr std::size_t kKeyWords = 3;
+inline constexpr std::size_t kKeyBytes = 8 * kKeyWords;
+
+// What the line table keeps of a line in its index: the first kKeyBytes bytes as words (byte
+// 0 lowest, 0 past the end) and a hash of the whole line. Lines hold no NUL, so the words
+// alone tell apart all lines shorter than kKeyBytes; the key is read from the line once and
+// the hash made from its words, so the bytes are loaded only once.
+struct LineKey {
+  std::uint64_t words[kKeyWords];
+  std::uint64_t hash;
+};
+
+inline LineKey KeyOf(const char* bytes, std::size_t size) {
+  LineKey key;
   std::uint64_t h = size * kHashMultiplier;
-  std::size_t left = size;
-  for (; left >= 8; left -= 8, bytes += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    h = HashMix(h, word);
+  for (std::size_t i = 0; i < kKeyWords; ++i) {
+    const std::size_t at = 8 * i;
+    key.words[i] = size > at ? LoadHead(bytes + at, size - at) : 0;
+    if (size > at) h = HashMix(h, key.words[i]);
   }
-  if (left >= 4) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, bytes, 4);
-    std::memcpy(&tail, bytes + left - 4, 4);
-    h = HashMix(h, (std::uint64_t{head} << 32) | tail);
-  } else if (left > 0) {
-    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])}; };
-    h = HashMix(h, (byte(0) << 16) | (byte(left / 2) << 8) | byte(left - 1));
+  if (size > kKeyBytes) {
+    std::size_t at = kKeyBytes;
+    for (; at + 8 <= size; at += 8) h = HashMix(h, Load64(bytes + at));
+    if (at < size) h = HashMix(h, Load64(bytes + size - 8));
   }
   h ^= h >> 29;
   h *= kHashFinalMultiplier;
-  return h ^ (h >> 32);
+  key.hash = h ^ (h >> 32);
+  return key;
 }
 
 }  // namespace talverin::morvak

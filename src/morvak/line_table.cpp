@@ -15,7 +15,7 @@ constexpr std::size_t kSmallestArenaChunk = 4096;
 constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
 constexpr std::size_t kArenaChunksPerBudget = 16;
 constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
-constexpr int kLastHeadByteShift = 56;
+constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
 
@@ -33,35 +33,37 @@ std::size_t LineTable::UsedBytes() const {
   return arena_.allocated_bytes() + (index_mask_ + 1) * sizeof(Slot) + lines_capacity_ * sizeof(CountedLine);
 }
 
-bool LineTable::Holds(const Slot& slot, std::string_view line, std::uint64_t head) const {
-  if (slot.head != head) return false;
-  // A head whose last byte is 0 holds the whole line.
-  if ((head >> kLastHeadByteShift) == 0) return true;
+bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& key) const {
+  if (((slot.words[0] ^ key.words[0]) | (slot.words[1] ^ key.words[1]) | (slot.words[2] ^ key.words[2])) != 0) {
+    return false;
+  }
+  // Key words whose last byte is 0 hold the whole line.
+  if ((key.words[kKeyWords - 1] >> kLastKeyByteShift) == 0) return true;
   const CountedLine& known = lines_[slot.position - 1];
-  return known.length == line.size() && SameBytes(known.bytes, line.data(), line.size());
+  return known.length == line.size() &&
+         SameBytes(known.bytes + kKeyBytes, line.data() + kKeyBytes, line.size() - kKeyBytes);
 }
 
-bool LineTable::Add(std::string_view line, std::uint64_t hash) {
-  const std::uint64_t head = LoadHead(line.data(), line.size());
-  for (std::size_t slot = hash & index_mask_;; slot = (slot + 1) & index_mask_) {
+bool LineTable::Add(std::string_view line, const LineKey& key) {
+  for (std::size_t slot = key.hash & index_mask_;; slot = (slot + 1) & index_mask_) {
     Slot& entry = index_[slot];
-    if (entry.position == 0) return AddNew(line, hash, head, slot);
-    if (!Holds(entry, line, head)) continue;
+    if (entry.position == 0) return AddNew(line, key, slot);
+    if (!Holds(entry, line, key)) continue;
     if (++entry.count == 0) lines_[entry.position - 1].count += kSlotCountWrap;
     return true;
   }
 }
 
-bool LineTable::AddNew(std::string_view line, std::uint64_t hash, std::uint64_t head, std::size_t slot) {
+bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t slot) {
   const std::size_t mask_before = index_mask_;
   if (!MakeRoomForNew(line.size())) return false;
   if (index_mask_ != mask_before) {
-    slot = hash & index_mask_;
+    slot = key.hash & index_mask_;
     while (index_[slot].position != 0) slot = (slot + 1) & index_mask_;
   }
-  lines_[size_] = CountedLine{arena_.Store(line), line.size(), 0, hash};
+  lines_[size_] = CountedLine{arena_.Store(line), line.size(), 0, key.hash};
   ++size_;
-  index_[slot] = Slot{head, static_cast<std::uint32_t>(size_), 1};
+  index_[slot] = Slot{{key.words[0], key.words[1], key.words[2]}, static_cast<std::uint32_t>(size_), 1};
   return true;
 }
 

@@ -23,9 +23,9 @@ class LineTable {
   explicit LineTable(std::size_t memory_budget);
 
   // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
-  bool Add(std::string_view line) { return Add(line, HashLine(line.data(), line.size())); }
-  // The same, with the line's HashLine already computed.
-  bool Add(std::string_view line, std::uint64_t hash);
+  bool Add(std::string_view line) { return Add(line, KeyOf(line.data(), line.size())); }
+  // The same, with the line's KeyOf already made.
+  bool Add(std::string_view line, const LineKey& key);
   // Starts fetching the memory that adding a line with this hash will look at first, so that
   // a batch of lines can wait for memory together rather than one after another.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[hash & index_mask_]); }
@@ -39,16 +39,17 @@ class LineTable {
 
  private:
   // A slot of the index: position 0 is empty, else the line's place in `lines_` plus one.
-  // The slot holds the line's first bytes and, so that counting a repeat touches nothing
-  // else, the low 32 bits of its count; the line keeps the carries past them.
-  struct Slot {
-    std::uint64_t head;
+  // The slot holds the line's key words, which settle most matches without a look at the
+  // line elsewhere in memory, and, so that counting a repeat touches nothing else, the low
+  // 32 bits of its count; the line keeps the carries past them. Two slots fill a cache line.
+  struct alignas(32) Slot {
+    std::uint64_t words[kKeyWords];
     std::uint32_t position;
     std::uint32_t count;
   };
 
-  bool AddNew(std::string_view line, std::uint64_t hash, std::uint64_t head, std::size_t slot);
-  bool Holds(const Slot& slot, std::string_view line, std::uint64_t head) const;
+  bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
+  bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
   bool MakeRoomForNew(std::size_t line_size);
   void GrowLines();
   void GrowIndex();
