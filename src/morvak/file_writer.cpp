@@ -14,7 +14,15 @@ constexpr std::size_t kLineEndSize = 2;
 FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size)
     : fd_(fd),
       write_action_(std::move(write_action)),
-      display_name_(std::move(display_name)), buffer_size_(buffer_size), buffer_(new char[buffer_size]) {}
+      display_name_(std::move(display_name)),
+      buffer_size_(buffer_size),
+      buffer_(new char[buffer_size]),
+      overlapped_(std::thread::hardware_concurrency() > 1),
+      spare_(overlapped_ ? new char[buffer_size] : nullptr) {}
+
+FileWriter::~FileWriter() {
+  if (pending_.joinable()) pending_.join();
+}
 
 void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
   const std::size_t record = line.size() + kLineEndSize;
@@ -33,21 +41,44 @@ void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
 }
 
 void FileWriter::AppendLarge(const char* bytes, std::size_t size) {
-  Flush();
   if (size < buffer_size_) {
+    HandOver();
     std::memcpy(buffer_.get(), bytes, size);
     filled_ = size;
     return;
   }
+  Flush();
   const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
 
-void FileWriter::Flush() {
+void FileWriter::HandOver() {
+  FinishPending();
   if (filled_ == 0) return;
-  const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
-  if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
+  if (!overlapped_) {
+    const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
+    filled_ = 0;
+    if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
+    return;
+  }
+  std::swap(buffer_, spare_);
+  pending_ = std::thread([this, bytes = spare_.get(), size = filled_] {
+    pending_error_ = platform::WriteAll(fd_, bytes, size).error;
+  });
   filled_ = 0;
+}
+
+void FileWriter::FinishPending() {
+  if (!pending_.joinable()) return;
+  pending_.join();
+  const int error = pending_error_;
+  pending_error_ = 0;
+  if (error != 0) FailOnFile(write_action_, display_name_, error);
+}
+
+void FileWriter::Flush() {
+  HandOver();
+  FinishPending();
 }
 
 }  // namespace talverin::morvak

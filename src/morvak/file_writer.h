@@ -1,6 +1,9 @@
 // Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and CR
-// LF, as many times as asked. A refused write throws a Failure with `write_action` and the
-// file's name ("cannot write" 'words.sw'); the descriptor stays the caller's.
+// LF, as many times as asked. On a machine with more than one processor a full block is
+// handed to the system by a helper thread while the next one fills, so copying the bytes into
+// the file overlaps making them. A refused write throws a Failure with `write_action` and the
+// file's name ("cannot write" 'words.sw') from the next call that hands over a block, Flush at
+// the latest; the descriptor stays the caller's.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +12,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace talverin::morvak {
 
 class FileWriter {
  public:
   FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size);
+  // Waits for a block still being written; a failure of it is not reported any more.
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
 
   void Append(const char* bytes, std::size_t size) {
     if (size <= buffer_size_ - filled_) {
@@ -26,11 +34,15 @@ class FileWriter {
   }
   // The line and CR LF, `count` times.
   void AppendLine(std::string_view line, std::uint64_t count);
-  // Hands every buffered byte to the system.
+  // Hands every buffered byte to the system and waits until it has taken them.
   void Flush();
 
  private:
   void AppendLarge(const char* bytes, std::size_t size);
+  // Starts writing the buffered bytes and gives the buffer a fresh block.
+  void HandOver();
+  // Waits for the block being written; throws if the system refused it.
+  void FinishPending();
 
   int fd_;
   std::string write_action_;
@@ -38,6 +50,10 @@ class FileWriter {
   std::size_t buffer_size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
+  bool overlapped_;
+  std::unique_ptr<char[]> spare_;  // the block being written while the buffer fills
+  std::thread pending_;
+  int pending_error_ = 0;
 };
 
 }  // namespace talverin::morvak
