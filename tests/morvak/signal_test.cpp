@@ -62,40 +62,39 @@ int WaitFor(const Child& child) {
   return status;
 }
 
-class MorvakSignalTest : public ::testing::TestWithParam<int> {};
+struct SignalCase {
+  int signal;
+  std::vector<std::string> left;  // the directory afterwards, the FIFO "in" included
+};
 
-TEST_P(MorvakSignalTest, StopsAndRemovesTemporaryFilesAndOldOutput) {
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << "signal " << c.signal; }
+
+class MorvakSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// A caught signal removes the temporary files and the old output. A kill cannot be caught, so
+// the old output stays; but the new output had no name yet and the runs never had one, so
+// nothing of the sort is left beside it either way.
+TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   TempDir dir;
   WriteFile(dir / "out", "stale\r\n");
   const Child child = StartOnFifo(dir, {"-S64K"}, false);
   ASSERT_GE(child.feed, 0);
   // Enough lines for runs to be spilled before the signal.
   Feed(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
-  ASSERT_EQ(::kill(child.pid, GetParam()), 0);
+  ASSERT_EQ(::kill(child.pid, GetParam().signal), 0);
   const int status = WaitFor(child);
   ::close(child.feed);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), GetParam());
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
+  EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+  EXPECT_EQ(ListDirectory(dir.path()), GetParam().left);
+  if (FileExists(dir / "out")) {
+    EXPECT_EQ(ReadFile(dir / "out"), "stale\r\n");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT));
-
-// A kill cannot be caught, so the old output stays; but the new output had no name yet and the
-// runs never had one, so nothing of the sort is left beside it.
-TEST(MorvakKilledTest, LeavesNoTemporaryFile) {
-  TempDir dir;
-  WriteFile(dir / "out", "stale\r\n");
-  const Child child = StartOnFifo(dir, {"-S64K"}, false);
-  ASSERT_GE(child.feed, 0);
-  Feed(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
-  ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
-  const int status = WaitFor(child);
-  ::close(child.feed);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
-  EXPECT_EQ(ReadFile(dir / "out"), "stale\r\n");
-}
+INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, {"in"}}, SignalCase{SIGHUP, {"in"}},
+                                           SignalCase{SIGINT, {"in"}}, SignalCase{SIGKILL, {"in", "out"}}));
 
 TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
   TempDir dir;
