@@ -8,30 +8,26 @@
 namespace talverin {
 namespace {
 
+// Whether two texts of `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), are equal: their first
+// and last Word-sized pieces, which overlap or meet, cover them.
+template <typename Word>
+bool SameByTwoLoads(const char* a, const char* b, std::size_t n) {
+  Word a_head, a_tail, b_head, b_tail;
+  std::memcpy(&a_head, a, sizeof(Word));
+  std::memcpy(&b_head, b, sizeof(Word));
+  std::memcpy(&a_tail, a + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&b_tail, b + n - sizeof(Word), sizeof(Word));
+  return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+}
+
 // Equal texts; most lines are a word of a few bytes, compared here in at most two loads of
 // each side without a call into the library.
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const std::size_t n = a.size();
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a_head, a_tail, b_head, b_tail;
-    std::memcpy(&a_head, a.data(), 8);
-    std::memcpy(&b_head, b.data(), 8);
-    std::memcpy(&a_tail, a.data() + n - 8, 8);
-    std::memcpy(&b_tail, b.data() + n - 8, 8);
-    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
-  }
-  if (n >= 4 && n < 8) {
-    std::uint32_t a_head, a_tail, b_head, b_tail;
-    std::memcpy(&a_head, a.data(), 4);
-    std::memcpy(&b_head, b.data(), 4);
-    std::memcpy(&a_tail, a.data() + n - 4, 4);
-    std::memcpy(&b_tail, b.data() + n - 4, 4);
-    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
-  }
-  if (n < 4) {
-    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-  }
+  if (n >= 8 && n <= 16) return SameByTwoLoads<std::uint64_t>(a.data(), b.data(), n);
+  if (n >= 4 && n < 8) return SameByTwoLoads<std::uint32_t>(a.data(), b.data(), n);
+  if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
   return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
