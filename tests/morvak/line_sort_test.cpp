@@ -1,0 +1,74 @@
+// The distinct-line sort on its own: lines in unsigned byte order, a line that begins another
+// first, each line keeping its count. Small cases go straight to the comparison sort; large
+// ones are split by byte values, on several threads on a machine with more than one processor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morvak/line_sort.h"
+#include "morvak_runner.h"
+
+namespace talverin::testing {
+namespace {
+
+using Counted = std::pair<std::string, std::uint64_t>;
+
+// Sorts the lines, line i counted i times, and checks the order and that no count left its line.
+void ExpectSorted(const std::vector<std::string>& lines, const std::string& name) {
+  std::vector<morvak::CountedLine> counted;
+  std::vector<Counted> expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    counted.push_back({lines[i].data(), lines[i].size(), i, 0});
+    expected.emplace_back(lines[i], i);
+  }
+  morvak::SortLines(counted);
+  std::vector<Counted> sorted;
+  for (const morvak::CountedLine& line : counted) sorted.emplace_back(std::string(line.text()), line.count);
+  ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                             [](const Counted& a, const Counted& b) { return a.first < b.first; }))
+      << name;
+  // Equal lines may come in any order among themselves.
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(sorted == expected) << name;
+}
+
+struct SortCase {
+  const char* name;
+  std::vector<std::string> lines;
+};
+
+const SortCase kCases[] = {
+    {"NoLines", {}},
+    {"OneLine", {"a"}},
+    {"EmptyLineFirst", {"b", "", "a"}},
+    {"PrefixesAcrossEightBytes", {"abcdefghi", "abcdefgh", "abcdefg", "abcdefghabcdefgh", "abcdefghabcdefg", "a"}},
+    {"EqualFirstEightBytes", {"abcdefghz", "abcdefghb", "abcdefgha", "abcdefgh\x80", "abcdefgh"}},
+    {"EqualFirstSixteenBytes", {"0123456789abcdefz", "0123456789abcdef", "0123456789abcdefa"}},
+    {"HighBytesAfterAscii", {"\xff", "\x80", "z", "\x7f", "\x80\x80", "\x7f\xff"}},
+    {"EqualLines", {"same", "other", "same", "same", ""}},
+};
+
+class LineSortTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(LineSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineSortTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Enough lines to be split by byte values and shared out to threads: generated lines with
+// long shared beginnings and repeats, then the same lines behind a beginning of 30 equal bytes,
+// so that every split happens deep in the lines.
+TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
+  const std::vector<std::string> lines = GeneratedLines(200000, 11);
+  ExpectSorted(lines, "generated");
+  std::vector<std::string> deep;
+  for (const std::string& line : lines) deep.push_back(std::string(30, 'x') + line);
+  ExpectSorted(deep, "behind 30 equal bytes");
+}
+
+}  // namespace
+}  // namespace talverin::testing
