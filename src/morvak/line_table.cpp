@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::size_t kInitialLines = 256;
 constexpr std::size_t kInitialIndexSlots = 2 * kInitialLines;
-// The index grows before it is half full, which keeps probe sequences short.
-constexpr std::size_t kIndexSlotsPerLine = 2;
+// The index grows when a line would fill more than two thirds of it: probes stay short, and
+// the index of a table of many distinct lines is not mostly empty memory.
+constexpr std::size_t kIndexFullLines = 2;
+constexpr std::size_t kIndexFullSlots = 3;
 constexpr std::size_t kSmallestArenaChunk = 4096;
 constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
 constexpr std::size_t kArenaChunksPerBudget = 16;
@@ -69,7 +71,7 @@ bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t sl
 
 bool LineTable::MakeRoomForNew(std::size_t line_size) {
   const bool lines_full = size_ == lines_capacity_;
-  const bool index_full = (size_ + 1) * kIndexSlotsPerLine > index_mask_ + 1;
+  const bool index_full = (size_ + 1) * kIndexFullSlots > (index_mask_ + 1) * kIndexFullLines;
   std::size_t growth = arena_.GrowthFor(line_size);
   if (lines_full) growth += 2 * lines_capacity_ * sizeof(CountedLine);
   if (index_full) growth += 2 * (index_mask_ + 1) * sizeof(Slot);
