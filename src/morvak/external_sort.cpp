@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "morvak/line_batch.h"
@@ -19,6 +20,7 @@ constexpr std::size_t kSmallestRunReadBuffer = 16 * 1024;
 constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
 // Each run being merged holds a descriptor; this keeps well inside the usual limit.
 constexpr std::size_t kMaxRunsPerMerge = 128;
+constexpr std::size_t kLinePrefetchDistance = 16;
 
 using Runs = std::vector<std::unique_ptr<RunFile>>;
 
@@ -31,10 +33,20 @@ class LinesOut final : public LineSink {
   FileWriter& writer_;
 };
 
+// Hands the table's lines to `sink` in byte order. Their bytes lie in the order the lines
+// were first met, not this one: fetch them ahead.
+void TakeSorted(LineTable& table, LineSink& sink) {
+  const std::span<const CountedLine> lines = table.SortedLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + kLinePrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kLinePrefetchDistance].bytes);
+    sink.Take(lines[i].text(), lines[i].count);
+  }
+}
+
 void Spill(LineTable& table, const std::string& directory, Runs& runs) {
   runs.push_back(std::make_unique<RunFile>(directory));
   RunWriter writer(*runs.back(), kRunWriteBufferSize);
-  for (const CountedLine& line : table.SortedLines()) writer.Take(line.text(), line.count);
+  TakeSorted(table, writer);
   writer.Finish();
   table.Clear();
 }
@@ -66,7 +78,8 @@ Runs CountLines(BlockSource& input, const SortSettings& settings, FileWriter& ou
     for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(table, batch.line(i), batch.key(i), settings, runs);
   }
   if (runs.empty()) {
-    for (const CountedLine& counted : table.SortedLines()) output.AppendLine(counted.text(), counted.count);
+    LinesOut sink(output);
+    TakeSorted(table, sink);
   } else if (!table.empty()) {
     Spill(table, settings.run_directory, runs);
   }
