@@ -11,7 +11,6 @@ namespace talverin::platform {
 namespace {
 
 constexpr mode_t kOrdinaryFileMode = 0666;  // narrowed by the user's umask
-constexpr mode_t kPrivateFileMode = 0600;
 
 OpenResult OpenWithRetry(const std::string& path, int flags, mode_t mode) {
   for (;;) {
@@ -38,8 +37,8 @@ OpenResult CreateOrTruncateForWriting(const std::string& path) {
   return OpenWithRetry(path, O_WRONLY | O_CREAT | O_TRUNC, kOrdinaryFileMode);
 }
 
-OpenResult CreateExclusive(const std::string& path) {
-  return OpenWithRetry(path, O_RDWR | O_CREAT | O_EXCL, kPrivateFileMode);
+OpenResult CreateNewForWriting(const std::string& path) {
+  return OpenWithRetry(path, O_WRONLY | O_CREAT | O_EXCL, kOrdinaryFileMode);
 }
 
 ReadResult ReadSome(int fd, char* buffer, std::size_t capacity) {
@@ -92,10 +91,6 @@ bool EntryExists(const std::string& path) {
 
 SystemError RenameFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-SystemError RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace talverin::platform

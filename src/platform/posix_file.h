@@ -28,8 +28,9 @@ struct OpenResult {
 OpenResult OpenExistingForReading(const std::string& path);
 // Opens a file for writing, creating it with ordinary permissions or emptying it.
 OpenResult CreateOrTruncateForWriting(const std::string& path);
-// Creates a new file that must not exist yet (O_EXCL), readable and writable by its owner.
-OpenResult CreateExclusive(const std::string& path);
+// Creates a new file for writing that must not exist yet (EEXIST when it does), with ordinary
+// permissions.
+OpenResult CreateNewForWriting(const std::string& path);
 
 struct ReadResult {
   std::size_t count = 0;  // 0 at the end of the file
@@ -54,6 +55,5 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity);
 bool EntryExists(const std::string& path);
 
 SystemError RenameFile(const std::string& from, const std::string& to);
-SystemError RemoveFile(const std::string& path);
 
 }  // namespace talverin::platform

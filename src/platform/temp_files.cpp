@@ -45,12 +45,10 @@ NamedTempFile CreateNamedTempFile(const std::string& directory, const std::strin
     NamedTempFile file;
     file.path = UniqueName(directory, stem);
     CleanupSignalsBlocked blocked;
-    for (;;) {
-      file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOrdinaryFileMode);
-      if (file.fd >= 0 || errno != EINTR) break;
-    }
+    const OpenResult created = CreateNewForWriting(file.path);
+    file.fd = created.fd;
     if (file.fd < 0) {
-      file.error = errno;
+      file.error = created.error;
       if (file.error == EEXIST) continue;
       return file;
     }
