@@ -52,6 +52,12 @@ bool LineReader::Refill() {
   return filled_ != 0;
 }
 
+// Reads the next block once the line cut so far is safe from being overwritten.
+bool LineReader::RefillKeepingLine() {
+  KeepLineAcrossRefill();
+  return Refill();
+}
+
 bool LineReader::AtEndSlow() {
   if (data_ended_) return true;
   if (position_ == filled_ && !Refill()) return true;
@@ -101,10 +107,7 @@ bool LineReader::ReadLine(std::string_view& line) {
   in_assembly_ = false;
   bool after_kept_line_feed = false;
   for (;;) {
-    if (position_ == filled_) {
-      KeepLineAcrossRefill();
-      if (!Refill()) break;
-    }
+    if (position_ == filled_ && !RefillKeepingLine()) break;
     const char* begin = block_.get() + position_;
     const char* end = block_.get() + filled_;
     const char* stop = FindLineByte(begin, end);
@@ -130,10 +133,7 @@ bool LineReader::ReadLine(std::string_view& line) {
       continue;
     }
     // This CR ends the line; an LF right after it belongs to no line.
-    if (position_ == filled_) {
-      KeepLineAcrossRefill();
-      if (!Refill()) break;
-    }
+    if (position_ == filled_ && !RefillKeepingLine()) break;
     if (block_[position_] == kLineFeed) ++position_;
     break;
   }

@@ -54,6 +54,7 @@ class LineReader {
  private:
   bool AtEndSlow();
   bool Refill();
+  bool RefillKeepingLine();
   void Append(const char* bytes, std::size_t count);
   void KeepLineAcrossRefill();
 

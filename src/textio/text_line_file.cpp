@@ -109,10 +109,10 @@ void TextLineFile::HandOverBlock(CallSite site) {
   Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, result.error), site);
 }
 
-platform::SystemError TextLineFile::Shut(bool write_pending) {
+platform::SystemError TextLineFile::Shut() {
   if (fd_ < 0) return 0;
   platform::SystemError error = 0;
-  if (write_pending && writing_ && out_filled_ > 0) {
+  if (writing_ && out_filled_ > 0) {
     error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
     out_filled_ = 0;
   }
@@ -122,13 +122,13 @@ platform::SystemError TextLineFile::Shut(bool write_pending) {
 }
 
 void TextLineFile::Close(CallSite site) {
-  const platform::SystemError error = Shut(true);
+  const platform::SystemError error = Shut();
   Unregister(this);  // destroys this file
   if (error != 0) Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, error), site);
 }
 
 void TextLineFile::CloseAll() {
-  for (auto& file : Registry()) file->Shut(true);
+  for (auto& file : Registry()) file->Shut();
   Registry().clear();
 }
 

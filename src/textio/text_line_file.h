@@ -132,7 +132,8 @@ class TextLineFile final {
 
   void WriteLineAcrossBlocks(std::string_view text, CallSite site);
   void HandOverBlock(CallSite site);
-  platform::SystemError Shut(bool write_pending);
+  // Hands over what is pending and closes the platform file; the first error, if any.
+  platform::SystemError Shut();
 
   int fd_;
   bool writing_;
