@@ -1,13 +1,18 @@
 #include "morvak/external_sort.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "morvak/line_batch.h"
 #include "morvak/line_hash.h"
+#include "morvak/line_sort.h"
 #include "morvak/line_table.h"
+#include "morvak/piece_bounds.h"
+#include "morvak/piece_source.h"
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"
 
@@ -21,6 +26,9 @@ constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
 // Each run being merged holds a descriptor; this keeps well inside the usual limit.
 constexpr std::size_t kMaxRunsPerMerge = 128;
 constexpr std::size_t kLinePrefetchDistance = 16;
+constexpr std::size_t kMaxCountingThreads = 16;
+// A piece's table is never given less than this, so pieces do not spill runs of a few lines.
+constexpr std::size_t kSmallestPieceBudget = std::size_t{16} << 20;
 
 using Runs = std::vector<std::unique_ptr<RunFile>>;
 
@@ -33,57 +41,114 @@ class LinesOut final : public LineSink {
   FileWriter& writer_;
 };
 
-// Hands the table's lines to `sink` in byte order. Their bytes lie in the order the lines
+enum class Neighbours { kDistinct, kMayBeEqual };
+
+// Hands sorted lines to `sink`; equal neighbours, which lines gathered from several tables
+// may have, as one line with the sum of their counts. Their bytes lie in the order the lines
 // were first met, not this one: fetch them ahead.
-void TakeSorted(LineTable& table, LineSink& sink) {
-  const std::span<const CountedLine> lines = table.SortedLines();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink, Neighbours neighbours = Neighbours::kDistinct) {
+  for (std::size_t i = 0; i < lines.size();) {
     if (i + kLinePrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kLinePrefetchDistance].bytes);
-    sink.Take(lines[i].text(), lines[i].count);
+    std::uint64_t count = lines[i].count;
+    std::size_t next = i + 1;
+    if (neighbours == Neighbours::kMayBeEqual) {
+      for (; next < lines.size() && lines[next].text() == lines[i].text(); ++next) count += lines[next].count;
+    }
+    sink.Take(lines[i].text(), count);
+    i = next;
   }
 }
 
-void Spill(LineTable& table, const std::string& directory, Runs& runs) {
-  runs.push_back(std::make_unique<RunFile>(directory));
-  RunWriter writer(*runs.back(), kRunWriteBufferSize);
-  TakeSorted(table, writer);
-  writer.Finish();
-  table.Clear();
-}
-
-void AddOrSpill(LineTable& table, std::string_view line, const LineKey& key, const SortSettings& settings, Runs& runs) {
-  if (table.Add(line, key)) return;
-  Spill(table, settings.run_directory, runs);
-  table.Add(line, key);
-}
-
-// Counts the input's lines. Returns the runs spilled; when there are none, the whole input
-// has been written to `output` already.
-Runs CountLines(BlockSource& input, const SortSettings& settings, FileWriter& output) {
+// The lines one piece has counted: those in its table, and the runs it spilled before.
+struct PieceCount {
+  explicit PieceCount(std::size_t memory_budget) : table(memory_budget) {}
+  LineTable table;
   Runs runs;
-  LineTable table(settings.memory_budget);
+};
+
+void Spill(PieceCount& count, const std::string& directory) {
+  count.runs.push_back(std::make_unique<RunFile>(directory));
+  RunWriter writer(*count.runs.back(), kRunWriteBufferSize);
+  TakeInOrder(count.table.SortedLines(), writer);
+  writer.Finish();
+  count.table.Clear();
+}
+
+void AddOrSpill(PieceCount& count, std::string_view line, const LineKey& key, const std::string& directory) {
+  if (count.table.Add(line, key)) return;
+  Spill(count, directory);
+  count.table.Add(line, key);
+}
+
+void CountLines(BlockSource& input, const std::string& run_directory, PieceCount& count) {
   LineReader reader(input, kInputBlockSize);
   LineBatch batch;
   std::string_view line;
   for (;;) {
     // A small table answers from cache and gains nothing from batches; a large one waits
     // for memory on most lines, and a batch lets it wait for many at once.
-    if (table.fits_in_cache()) {
+    if (count.table.fits_in_cache()) {
       if (!reader.ReadLine(line)) break;
-      AddOrSpill(table, line, KeyOf(line.data(), line.size()), settings, runs);
+      AddOrSpill(count, line, KeyOf(line.data(), line.size()), run_directory);
       continue;
     }
     if (!batch.Fill(reader)) break;
-    for (std::size_t i = 0; i < batch.size(); ++i) table.Prefetch(batch.key(i).hash);
-    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(table, batch.line(i), batch.key(i), settings, runs);
+    for (std::size_t i = 0; i < batch.size(); ++i) count.table.Prefetch(batch.key(i).hash);
+    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(count, batch.line(i), batch.key(i), run_directory);
   }
-  if (runs.empty()) {
-    LinesOut sink(output);
-    TakeSorted(table, sink);
-  } else if (!table.empty()) {
-    Spill(table, settings.run_directory, runs);
+}
+
+std::size_t CountingThreads(const SortSettings& settings) {
+  if (settings.counting_threads != 0) return settings.counting_threads;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget}));
+}
+
+// Counts the pieces between `bounds` on a thread each. The data ends at the first Ctrl-Z, so
+// the pieces after the first that holds one are dropped, and so is a failure of theirs: the
+// lines and failures that remain are those of one reader going through the whole file.
+std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds,
+                                                     const SortSettings& settings, Progress& progress) {
+  const std::size_t pieces = bounds.size() - 1;
+  SharedProgress shared(progress);
+  std::vector<std::unique_ptr<PieceCount>> counts;
+  std::vector<std::unique_ptr<PieceSource>> sources;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces));
+    sources.push_back(std::make_unique<PieceSource>(input, bounds[i], bounds[i + 1], shared));
   }
-  return runs;
+  std::vector<std::exception_ptr> failures(pieces);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      threads.emplace_back([&, i] {
+        try {
+          CountLines(*sources[i], settings.run_directory, *counts[i]);
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      });
+    }
+  }
+  std::size_t kept = 0;
+  while (kept < pieces && !sources[kept++]->held_end_of_data()) {
+  }
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (failures[i]) std::rethrow_exception(failures[i]);
+  }
+  counts.resize(kept);
+  return counts;
+}
+
+// The lines of several tables, none spilled, in one sorted array: gathered, then sorted.
+void TakeTables(std::span<const std::unique_ptr<PieceCount>> counts, LineSink& sink) {
+  std::vector<CountedLine> lines;
+  for (const auto& count : counts) {
+    const std::span<const CountedLine> taken = count->table.TakeLines();
+    lines.insert(lines.end(), taken.begin(), taken.end());
+  }
+  SortLines(lines);
+  TakeInOrder(lines, sink, Neighbours::kMayBeEqual);
 }
 
 void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, Progress& progress,
@@ -118,11 +183,44 @@ void MergeAll(Runs& runs, const SortSettings& settings, FileWriter& output, Prog
   MergeGroup(runs.begin(), runs.end(), settings.memory_budget, progress, sink);
 }
 
+// Writes what the pieces counted: straight from memory when none spilled a run, else every
+// table is spilled too and the runs are merged.
+void WriteCounted(std::span<const std::unique_ptr<PieceCount>> counts, const SortSettings& settings, FileWriter& output,
+                  Progress& progress) {
+  const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->runs.empty(); });
+  if (!spilled) {
+    LinesOut sink(output);
+    if (counts.size() == 1) {
+      TakeInOrder(counts[0]->table.SortedLines(), sink);
+    } else {
+      TakeTables(counts, sink);
+    }
+    return;
+  }
+  Runs runs;
+  for (const auto& count : counts) {
+    if (!count->table.empty()) Spill(*count, settings.run_directory);
+    for (auto& run : count->runs) runs.push_back(std::move(run));
+  }
+  MergeAll(runs, settings, output, progress);
+}
+
 }  // namespace
 
-void SortInto(BlockSource& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
-  Runs runs = CountLines(input, settings, output);
-  if (!runs.empty()) MergeAll(runs, settings, output, progress);
+void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
+  const std::optional<std::uint64_t> size = input.size();
+  std::size_t pieces = 1;
+  if (size) pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
+  std::vector<std::uint64_t> bounds;
+  if (pieces > 1) bounds = PieceBounds(input, *size, pieces);
+  std::vector<std::unique_ptr<PieceCount>> counts;
+  if (bounds.size() > 2) {
+    counts = CountPieces(input, bounds, settings, progress);
+  } else {
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget));
+    CountLines(input, settings.run_directory, *counts[0]);
+  }
+  WriteCounted(counts, settings, output, progress);
 }
 
 }  // namespace talverin::morvak

@@ -1,23 +1,31 @@
 // Sorts every line of an input into a writer, each line written as often as it occurred.
-// Lines are counted in a line table; when the table reaches the memory budget it is sorted
-// and spilled as a run, and at the end all runs are merged, in several passes when there are
-// more than the budget can read at once. Reading and merging are counted in `progress`.
+// Lines are counted in line tables; when a table reaches its memory budget it is sorted and
+// spilled as a run, and at the end all runs are merged, in several passes when there are more
+// than the budget can read at once. A large regular file is cut into pieces that are counted
+// on several threads at once, each in a table of its own with its share of the budget; the
+// result is the same. Reading and merging are counted in `progress`.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "morvak/file_writer.h"
+#include "morvak/input_file.h"
 #include "morvak/progress.h"
-#include "textio/line_reader.h"
 
 namespace talverin::morvak {
 
 struct SortSettings {
   std::size_t memory_budget;
   std::string run_directory;  // "" for the current directory
+  // At most this many pieces are counted at once; 0 for as many as the processor has cores,
+  // up to a fixed limit and so that each piece's table gets a fair share of the budget.
+  std::size_t counting_threads = 0;
+  // A piece is never smaller than this, so a small input is counted on one thread.
+  std::uint64_t smallest_piece = std::uint64_t{4} << 20;
 };
 
-void SortInto(BlockSource& input, const SortSettings& settings, FileWriter& output, Progress& progress);
+void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);
 
 }  // namespace talverin::morvak

@@ -1,5 +1,7 @@
 #include "morvak/file_writer.h"
 
+#include <algorithm>
+
 #include "morvak/failure.h"
 #include "platform/posix_file.h"
 
@@ -26,17 +28,28 @@ FileWriter::~FileWriter() {
 
 void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
   const std::size_t record = line.size() + kLineEndSize;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    if (record <= buffer_size_ - filled_) {
-      char* out = buffer_.get() + filled_;
-      std::memcpy(out, line.data(), line.size());
-      out[line.size()] = kLineEnd[0];
-      out[line.size() + 1] = kLineEnd[1];
-      filled_ += record;
-    } else {
+  while (count > 0) {
+    if (record > buffer_size_ - filled_) {
       AppendLarge(line.data(), line.size());
       Append(kLineEnd, kLineEndSize);
+      --count;
+      continue;
     }
+    // One copy of the line, then the copies made so far copied on after them, doubling each
+    // time: a line met a million times costs a few large copies, not a million small ones.
+    char* const first = buffer_.get() + filled_;
+    std::memcpy(first, line.data(), line.size());
+    first[line.size()] = kLineEnd[0];
+    first[line.size() + 1] = kLineEnd[1];
+    const std::uint64_t room = (buffer_size_ - filled_) / record;
+    const auto copies = static_cast<std::size_t>(std::min(count, room));
+    for (std::size_t made = 1; made < copies;) {
+      const std::size_t more = std::min(made, copies - made);
+      std::memcpy(first + made * record, first, more * record);
+      made += more;
+    }
+    filled_ += copies * record;
+    count -= copies;
   }
 }
 

@@ -22,6 +22,12 @@ std::size_t InputFile::ReadBlock(char* buffer, std::size_t capacity) {
   return read.count;
 }
 
+std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const {
+  const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset);
+  if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
+  return read.count;
+}
+
 std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }
 
 }  // namespace talverin::morvak

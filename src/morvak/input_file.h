@@ -22,6 +22,9 @@ class InputFile final : public BlockSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
+  // Reads at `offset` without moving the position ReadBlock reads from and without counting
+  // progress; safe to call from several threads at once.
+  std::size_t ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const;
   const platform::FileIdentity& identity() const { return identity_; }
   // The bytes reading will give, when the file is one that knows (a regular file).
   std::optional<std::uint64_t> size() const;

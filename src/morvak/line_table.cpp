@@ -106,17 +106,31 @@ void LineTable::GrowIndex() {
   }
 }
 
-std::span<const CountedLine> LineTable::SortedLines() {
+void LineTable::FoldSlotCounts() {
   for (std::size_t i = 0; i <= index_mask_; ++i) {
     const Slot& entry = index_[i];
     if (entry.position != 0) lines_[entry.position - 1].count += entry.count;
   }
+}
+
+std::span<const CountedLine> LineTable::SortedLines() {
+  FoldSlotCounts();
   const std::span<CountedLine> lines(lines_.get(), size_);
   SortLines(lines);
   return lines;
 }
 
+std::span<const CountedLine> LineTable::TakeLines() {
+  FoldSlotCounts();
+  index_.reset();
+  return {lines_.get(), size_};
+}
+
 void LineTable::Clear() {
+  if (index_ == nullptr) {
+    index_.reset(new Slot[kInitialIndexSlots]());
+    index_mask_ = kInitialIndexSlots - 1;
+  }
   std::fill(index_.get(), index_.get() + index_mask_ + 1, Slot{});
   size_ = 0;
   arena_.Reset();

@@ -32,6 +32,10 @@ class LineTable {
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
   // overwrites its hashes, so only Clear may follow.
   std::span<const CountedLine> SortedLines();
+  // The distinct lines in the order they were first met, valid until Clear. Gives up the
+  // index, so that whoever gathers the lines of several tables has its memory for that; only
+  // Clear may follow.
+  std::span<const CountedLine> TakeLines();
   void Clear();
   bool empty() const { return size_ == 0; }
   // Whether the index is small enough to stay in the processor's caches.
@@ -48,6 +52,7 @@ class LineTable {
     std::uint32_t count;
   };
 
+  void FoldSlotCounts();
   bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
   bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
   bool MakeRoomForNew(std::size_t line_size);

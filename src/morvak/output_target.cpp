@@ -33,6 +33,8 @@ OutputTarget::OutputTarget(const std::string& name, const std::string& input_pat
   if (resolved.exists && !SameFile(path_, input_path)) {
     old_output_ = platform::AddCleanupPath(path_);
     if (old_output_ == platform::kNoCleanupSlot) FailOnFile("cannot create", display_name_, ENAMETOOLONG);
+    // A removal that fails leaves the file to the rename, which replaces it or reports why not.
+    platform::RemoveFile(path_);
   }
   temp_ = platform::CreateOutputFile(directory_, kTempStem);
   if (temp_.fd < 0) FailOnFile("cannot create", display_name_, temp_.error);

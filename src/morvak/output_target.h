@@ -1,7 +1,10 @@
-// The output of a sort: written to a temporary file beside it and renamed over it only when
+// The output of a sort: written to a temporary file beside it and renamed into place only when
 // complete. From the moment it is set up, both the temporary file and any old output are
 // recorded for removal should the run fail or be stopped (never the old output when it is the
-// input itself, which must never be lost). Commit makes the new output final.
+// input itself, which must never be lost). An old output that is not the input would be
+// removed on failure and replaced on success, so it is removed at once: a rename over an
+// existing file makes the file system start writing the new output to disk there and then,
+// which the rename into a free name does not. Commit makes the new output final.
 #pragma once
 
 #include <string>

@@ -49,6 +49,14 @@ ReadResult ReadSome(int fd, char* buffer, std::size_t capacity) {
   }
 }
 
+ReadResult ReadSomeAt(int fd, char* buffer, std::size_t capacity, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t count = ::pread(fd, buffer, capacity, static_cast<off_t>(offset));
+    if (count >= 0) return {static_cast<std::size_t>(count), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
 WriteResult WriteAll(int fd, const char* data, std::size_t size) {
   std::size_t written = 0;
   while (written < size) {
@@ -88,6 +96,8 @@ bool EntryExists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
 }
+
+SystemError RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 SystemError RenameFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

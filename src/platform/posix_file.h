@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace talverin::platform {
@@ -37,6 +38,9 @@ struct ReadResult {
   SystemError error = 0;
 };
 ReadResult ReadSome(int fd, char* buffer, std::size_t capacity);
+// The same at a position of the file, leaving the descriptor's own position alone, so that
+// several threads may read one descriptor at once.
+ReadResult ReadSomeAt(int fd, char* buffer, std::size_t capacity, std::uint64_t offset);
 
 struct WriteResult {
   std::size_t written = 0;  // bytes the system took before an error stopped it
@@ -54,6 +58,7 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity);
 // True when some directory entry of that exact name exists (a dangling link included).
 bool EntryExists(const std::string& path);
 
+SystemError RemoveFile(const std::string& path);
 SystemError RenameFile(const std::string& from, const std::string& to);
 
 }  // namespace talverin::platform

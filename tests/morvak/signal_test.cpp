@@ -71,9 +71,9 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << "signal " << c.sign
 
 class MorvakSignalTest : public ::testing::TestWithParam<SignalCase> {};
 
-// A caught signal removes the temporary files and the old output. A kill cannot be caught, so
-// the old output stays; but the new output had no name yet and the runs never had one, so
-// nothing of the sort is left beside it either way.
+// A caught signal removes the temporary files and the old output. A kill cannot be caught, but
+// the old output is removed as soon as the sort starts, the new output had no name yet and the
+// runs never had one, so nothing is left either way: no stale output that looks finished.
 TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   TempDir dir;
   WriteFile(dir / "out", "stale\r\n");
@@ -87,14 +87,11 @@ TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), GetParam().signal);
   EXPECT_EQ(ListDirectory(dir.path()), GetParam().left);
-  if (FileExists(dir / "out")) {
-    EXPECT_EQ(ReadFile(dir / "out"), "stale\r\n");
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest,
                          ::testing::Values(SignalCase{SIGTERM, {"in"}}, SignalCase{SIGHUP, {"in"}},
-                                           SignalCase{SIGINT, {"in"}}, SignalCase{SIGKILL, {"in", "out"}}));
+                                           SignalCase{SIGINT, {"in"}}, SignalCase{SIGKILL, {"in"}}));
 
 TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
   TempDir dir;

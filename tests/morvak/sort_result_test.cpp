@@ -57,6 +57,18 @@ TEST_F(MorvakSortResultTest, SameFileForInputAndOutputIsSortedInPlace) {
   }
 }
 
+TEST(MorvakLargeInputTest, InputCountedInPiecesOnSeveralThreadsGivesTheSortedBytes) {
+  // Large enough to be cut into pieces that are counted at once on a machine with several
+  // processors; a Ctrl-Z near the end still ends the data there.
+  TempDir dir;
+  const std::vector<std::string> lines = GeneratedLines(450000, 3);
+  std::vector<std::string> kept(lines.begin(), lines.end() - 1000);
+  WriteFile(dir / "in", JoinedWithCrLf(kept) + "\x1a" + JoinedWithCrLf(lines));
+  const RunResult result = RunMorvak({dir / "in", dir / "out"});
+  ASSERT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(kept));
+}
+
 TEST(MorvakSortNamesTest, NamesMatchWithoutLetterCaseAndNewFilesKeepTheirSpelling) {
   TempDir dir;
   WriteFile(dir / "words.txt", "b\r\na\r\n");

@@ -1,0 +1,77 @@
+// Counting a file in pieces on several threads gives the bytes that one reader going through
+// the whole file gives: the cuts fall only where a line ends whatever came before it, a
+// Ctrl-Z in one piece ends the data of every piece after it, and pieces that spilled runs
+// merge with the tables of those that did not.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "morvak/external_sort.h"
+#include "morvak/file_writer.h"
+#include "morvak/input_file.h"
+#include "morvak/progress.h"
+#include "platform/posix_file.h"
+#include "test_support.h"
+
+namespace talverin::testing {
+namespace {
+
+class PieceCountTest : public ::testing::Test {
+ protected:
+  // Sorts `bytes` with the pieces counted on `threads` threads (1: one reader), every piece
+  // as small as the cuts allow.
+  std::string Sorted(const std::string& bytes, std::size_t threads, std::size_t memory_budget = 64 << 20) {
+    WriteFile(dir_ / "in", bytes);
+    morvak::Progress none;
+    morvak::InputFile input(dir_ / "in", "in", none);
+    const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "out");
+    {
+      morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
+      morvak::SortInto(input, {memory_budget, dir_.path(), threads, 1}, writer, none);
+      writer.Flush();
+    }
+    platform::CloseFile(out.fd);
+    return ReadFile(dir_ / "out");
+  }
+
+  TempDir dir_;
+};
+
+// Line ends of every kind next to each other, so that some cut targets fall between an LF
+// and a CR that it keeps in its line, or between a CR and the LF that belongs to it.
+TEST_F(PieceCountTest, RandomLineEndsGiveTheOneReaderBytes) {
+  constexpr char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', 'a'};
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % sizeof kAlphabet];
+    if (round % 5 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+    const std::string expected = Sorted(bytes, 1);
+    for (const std::size_t threads : {2, 3, 7}) {
+      ASSERT_EQ(Sorted(bytes, threads), expected) << "round " << round << ", " << threads << " threads";
+    }
+  }
+}
+
+TEST_F(PieceCountTest, CtrlZInOnePieceEndsTheDataOfAll) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += "w" + std::to_string(i % 7) + "\r\n";
+  const std::string head = bytes;
+  bytes += "stop\x1a" "after\r\n";
+  for (int i = 0; i < 40; ++i) bytes += "late" + std::to_string(i) + "\r\n";
+  const std::string expected = Sorted(head + "stop", 1);
+  for (const std::size_t threads : {2, 4, 8}) EXPECT_EQ(Sorted(bytes, threads), expected) << threads;
+}
+
+TEST_F(PieceCountTest, PiecesThatSpillRunsMergeWithTheRest) {
+  // Distinct lines early fill a small table and spill; the repeats later do not.
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes += "distinct line " + std::to_string(i * 7919 % 6007) + "\r\n";
+  for (int i = 0; i < 6000; ++i) bytes += "again " + std::to_string(i % 3) + "\r\n";
+  const std::string expected = Sorted(bytes, 1);
+  for (const std::size_t threads : {2, 5}) EXPECT_EQ(Sorted(bytes, threads, 256 << 10), expected) << threads;
+}
+
+}  // namespace
+}  // namespace talverin::testing
