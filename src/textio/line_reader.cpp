@@ -2,45 +2,15 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textio/line_byte_scan.h"
 
 namespace talverin {
-namespace {
 
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
-constexpr char kNul = '\0';
-constexpr char kCtrlZ = LineReader::kEndOfData;
-
-[[maybe_unused]] bool IsLineByte(char c) { return c == kCarriageReturn || c == kNul || c == kCtrlZ; }
-
-// The first CR, NUL or Ctrl-Z in [begin, end), or end. Every other byte is plain line text.
-// REQUIRES: kScanPadding readable bytes after `end` (the block has them), so the last piece
-// is one load too, its bytes past `end` masked off.
-[[gnu::always_inline]] inline const char* FindLineByte(const char* begin, const char* end) {
-  const char* p = begin;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  for (; p < end; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, nul)),
-                                      _mm_cmpeq_epi8(chunk, ctrl_z));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (end - p < 16) mask &= (1u << (end - p)) - 1;
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-  return end;
-#else
-  while (p < end && !IsLineByte(*p)) ++p;
-  return p;
-#endif
-}
-
-}  // namespace
+using line_bytes::FindLineByte;
+using line_bytes::kCarriageReturn;
+using line_bytes::kCtrlZ;
+using line_bytes::kLineFeed;
+using line_bytes::kNul;
 
 LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check)
     : source_(source), check_(check), block_size_(block_size), block_(new char[block_size + kScanPadding]()) {}

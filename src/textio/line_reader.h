@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/line_byte_scan.h"
+
 namespace talverin {
 
 // Where blocks come from. ReadBlock fills up to `capacity` bytes and returns how many, 0 at
@@ -39,7 +41,7 @@ class LineReader {
   // The byte that ends the data wherever it stands (Ctrl-Z).
   static constexpr char kEndOfData = '\x1a';
   // Bytes the block buffer holds past its block size, so that a scan can read whole pieces.
-  static constexpr std::size_t kScanPadding = 16;
+  static constexpr std::size_t kScanPadding = 64;
 
   // True exactly when no further line can be read; may read the next block to tell.
   bool AtEnd() {
@@ -50,6 +52,43 @@ class LineReader {
   // Cuts the next line, without its line end, into `line` (valid until the next call on this
   // reader). Returns false, and leaves `line` alone, when the data has ended.
   bool ReadLine(std::string_view& line);
+  // Hands `take` each next line that lies whole in the block buffer and ends there in a CR
+  // with the byte after it in the buffer too, so the line end is settled without a read: the
+  // lines ReadLine would give, one after another, without a call for each. Stops at the first
+  // line that is not such a line, for ReadLine to cut. Each line is valid during its call.
+  template <typename Take>
+  void ReadWholeLines(Take take) {
+    if (data_ended_) return;
+    // The block is looked at a 64-byte piece at a time, through bit masks of its CRs, LFs and
+    // other bytes that matter, so a line costs a few bit operations and no scan of its own.
+    constexpr std::size_t kPiece = 64;
+    const char* const block = block_.get();
+    std::size_t begin = position_;
+    std::size_t base = begin & ~(kPiece - 1);
+    line_bytes::PieceBytes piece = line_bytes::FindPieceBytes(block + base);
+    for (;;) {
+      // The first CR from `begin` on, unless a NUL or Ctrl-Z, or the block's end, comes first.
+      const std::uint64_t from_begin = ~std::uint64_t{0} << (begin - base);
+      std::uint64_t returns = piece.carriage_returns & from_begin;
+      std::uint64_t others = piece.others & from_begin;
+      while (returns == 0 && others == 0 && base + kPiece < filled_) {
+        base += kPiece;
+        piece = line_bytes::FindPieceBytes(block + base);
+        returns = piece.carriage_returns;
+        others = piece.others;
+      }
+      if (returns == 0 || (others & ((returns & -returns) - 1)) != 0) break;
+      const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(returns));
+      if (stop + 1 >= filled_ || (stop != begin && block[stop - 1] == line_bytes::kLineFeed)) break;
+      take(std::string_view(block + begin, stop - begin));
+      begin = stop + (block[stop + 1] == line_bytes::kLineFeed ? 2 : 1);
+      if (begin >= base + kPiece) {
+        base = begin & ~(kPiece - 1);
+        piece = line_bytes::FindPieceBytes(block + base);
+      }
+    }
+    position_ = begin;
+  }
 
  private:
   bool AtEndSlow();

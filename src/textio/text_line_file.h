@@ -74,6 +74,17 @@ class TextLineFile final {
     if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site);
     return line;
   }
+  // ReadLine for each next line that lies whole in the block buffer, handing each to
+  // `take(line)`, valid during that call; stops where a line needs the next block or a closer
+  // look, which ReadLine then reads. Each line is charged to the store as ReadLine charges it.
+  template <typename Take>
+  void ReadWholeLines(Take take, CallSite site = CallSite::current()) {
+    site_ = site;
+    reader_.ReadWholeLines([&](std::string_view line) {
+      line_charge_.Hold(line.size(), site);
+      take(line);
+    });
+  }
   void WriteLine(std::string_view text, CallSite site = CallSite::current()) {
     // A block filled to the last byte stays pending until more is written or the file closes.
     if (out_filled_ + text.size() + kLineEndSize <= kBlockSize) {

@@ -35,16 +35,21 @@ bool SameText(std::string_view a, std::string_view b) {
 
 void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list) {
   Text previous;
-  // The first read makes no end test, so an empty file ends the run here.
-  previous.Assign(sorted_word_file.ReadLine());
-  while (!sorted_word_file.AtEnd()) {
-    // The line read stays valid only until the next call on the file, AtEnd included, so it
-    // is taken into `previous` before the end test below.
-    const std::string_view current = sorted_word_file.ReadLine();
+  // A line read stays valid only until the next call on the file, so it is compared and, when
+  // it starts a new stretch, taken into `previous` at once.
+  const auto take = [&](std::string_view current) {
     if (!SameText(previous.view(), current)) {
       word_list.WriteLine(previous.view());
       previous.Assign(current);
     }
+  };
+  // The first read makes no end test, so an empty file ends the run here.
+  previous.Assign(sorted_word_file.ReadLine());
+  // Most lines lie whole in the block just read and are taken in one go; the rest one by one.
+  sorted_word_file.ReadWholeLines(take);
+  while (!sorted_word_file.AtEnd()) {
+    take(sorted_word_file.ReadLine());
+    sorted_word_file.ReadWholeLines(take);
   }
   // The last stretch of equal lines ends with the file.
   word_list.WriteLine(previous.view());

@@ -1,6 +1,7 @@
 // How files are cut into lines, byte for byte, and when the end test turns true.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
   TextLineFile& file = TextLineFile::OpenForReading(path);
   std::vector<std::string> lines;
   while (!file.AtEnd()) lines.emplace_back(file.ReadLine());
+  file.Close();
+  return lines;
+}
+
+// The same, with every line that lies whole in the block taken in bulk after each ReadLine.
+std::vector<std::string> ReadAllLinesInBulk(const std::string& path) {
+  TextLineFile& file = TextLineFile::OpenForReading(path);
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) {
+    lines.emplace_back(file.ReadLine());
+    file.ReadWholeLines([&](std::string_view line) { lines.emplace_back(line); });
+  }
   file.Close();
   return lines;
 }
@@ -72,6 +85,21 @@ TEST(LineCutting, AgreesAcrossBlockBoundaries) {
     const std::string head(pad, 'x');
     WriteFile(dir / "in", head + "\r\n" + "a\n\rb" + kNul + "c\r" + "d\r\n");
     EXPECT_EQ(ReadAllLines(dir / "in"), (std::vector<std::string>{head, "a\n\rbc", "d"})) << "pad " << pad;
+  }
+}
+
+// Bytes that matter for cutting at random places, across several blocks: taking lines in bulk
+// gives the lines that reading them one by one gives.
+TEST(LineCutting, LinesTakenInBulkAreTheLinesReadOneByOne) {
+  constexpr char kAlphabet[] = {'a', 'b', 'c', '\r', '\n', '\r', '\n', '\0'};
+  std::mt19937 random(5);
+  TempDir dir;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 1500)(random), ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % sizeof kAlphabet];
+    if (round % 4 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+    WriteFile(dir / "in", bytes);
+    ASSERT_EQ(ReadAllLinesInBulk(dir / "in"), ReadAllLines(dir / "in")) << "round " << round;
   }
 }
 
