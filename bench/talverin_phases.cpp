@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       TextLineFile& input = TextLineFile::OpenForReading(tail);
       TextLineFile& unsorted = TextLineFile::OpenForWriting(unsorted_name);
       WordScanner scanner(unsorted, words);
-      while (!input.AtEnd()) scanner.ScanLine(input.ReadLine());
+      scanner.ScanFile(input);
       unsorted.Close();
       input.Close();
     }

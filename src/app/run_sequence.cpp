@@ -58,7 +58,7 @@ void RunSequence::ScanInput(std::string_view command_tail) {
   RefuseDerivedNamesOf(input, base_name, CallSite::current());
   TextLineFile& unsorted = TextLineFile::OpenForWriting(DerivedName(base_name, kUnsortedSuffix));
   WordScanner scanner(unsorted, number_of_words_);
-  while (!input.AtEnd()) scanner.ScanLine(input.ReadLine());
+  scanner.ScanFile(input);
   unsorted.Close();
   input.Close();
 }

@@ -89,7 +89,9 @@ void CountLines(BlockSource& input, const std::string& run_directory, PieceCount
     // for memory on most lines, and a batch lets it wait for many at once.
     if (count.table.fits_in_cache()) {
       if (!reader.ReadLine(line)) break;
-      AddOrSpill(count, line, KeyOf(line.data(), line.size()), run_directory);
+      const auto add = [&](std::string_view whole) { AddOrSpill(count, whole, KeyOf(whole.data(), whole.size()), run_directory); };
+      add(line);
+      reader.ReadWholeLines(add);
       continue;
     }
     if (!batch.Fill(reader)) break;

@@ -97,28 +97,34 @@ class TextLineFile final {
     }
     WriteLineAcrossBlocks(text, site);
   }
-  // WriteLine for each of `count` texts, `text_of(i)` giving the i-th, each followed by at
-  // least kWritePadding readable bytes: a short text is copied as one load and store of that
-  // size, and the block's fill stays in a register from one line to the next.
+  // Bytes that must be readable after each text handed to a PaddedLineWriter.
   static constexpr std::size_t kWritePadding = 16;
-  template <typename TextOf>
-  void WriteLinesPadded(std::size_t count, TextOf text_of, CallSite site = CallSite::current()) {
-    char* const block = out_block_.get();
-    std::size_t filled = out_filled_;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view text = text_of(i);
-      if (text.size() <= kWritePadding && filled + text.size() + kLineEndSize <= kBlockSize) {
-        std::memcpy(block + filled, text.data(), kWritePadding);  // at most into the block's padding
-        std::memcpy(block + filled + text.size(), "\r\n", kLineEndSize);
-        filled += text.size() + kLineEndSize;
-      } else {
-        out_filled_ = filled;
-        WriteLine(text, site);
-        filled = out_filled_;
+  // WriteLine for many short texts in a row, each followed by at least kWritePadding readable
+  // bytes: a short text is copied as one load and store of that size, and the block's fill
+  // stays in a register from one line to the next. Finish hands the fill back to the file;
+  // nothing else may use the file in between. A failing write leaves the file as WriteLine
+  // leaves it.
+  class PaddedLineWriter {
+   public:
+    explicit PaddedLineWriter(TextLineFile& file) : file_(file), block_(file.out_block_.get()), filled_(file.out_filled_) {}
+    void Write(std::string_view text, CallSite site = CallSite::current()) {
+      if (text.size() <= kWritePadding && filled_ + text.size() + kLineEndSize <= kBlockSize) {
+        std::memcpy(block_ + filled_, text.data(), kWritePadding);  // at most into the block's padding
+        std::memcpy(block_ + filled_ + text.size(), "\r\n", kLineEndSize);
+        filled_ += text.size() + kLineEndSize;
+        return;
       }
+      file_.out_filled_ = filled_;
+      file_.WriteLine(text, site);
+      filled_ = file_.out_filled_;
     }
-    out_filled_ = filled;
-  }
+    void Finish() { file_.out_filled_ = filled_; }
+
+   private:
+    TextLineFile& file_;
+    char* const block_;
+    std::size_t filled_;
+  };
   // REQUIRES: the file is not used afterwards.
   void Close(CallSite site = CallSite::current());
 

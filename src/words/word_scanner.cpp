@@ -110,40 +110,58 @@ void WordScanner::MarkWordBytes(std::string_view line) {
   }
 }
 
-void WordScanner::ScanLine(std::string_view line) {
-  MarkWordBytes(line);
-  const std::size_t size = line.size();
+// Calls `take(start, end)` for each word of the line MarkWordBytes has marked, in order. The
+// ends of runs of word bits are the places where a bit differs from the one before it: at
+// each such place a word starts or ends, by turns. The piece after the last one is all zeros
+// and ends a word that runs to the end of the line.
+template <typename Take>
+void WordScanner::ForEachWord(std::size_t size, Take take) const {
   const std::size_t pieces = (size + 63) / 64;
   const std::uint64_t* const word_bytes = word_bytes_.data() + 1;
-  // Where each word starts and where it ends, read off the word bits of each piece: a start
-  // is a word bit after a non-word bit, an end a non-word bit after a word bit. The piece
-  // after the last one is all zeros and ends a word that runs to the end of the line.
-  starts_.resize(pieces * 32 + 1);
-  ends_.resize(pieces * 32 + 1);
-  std::size_t words = 0;
-  std::size_t ended = 0;
+  std::uint32_t start = 0;
+  bool in_word = false;
   for (std::size_t piece = 0; piece <= pieces; ++piece) {
     const std::uint64_t here = word_bytes[piece];
-    const std::uint64_t shifted = (here << 1) | ((word_bytes + piece)[-1] >> 63);
-    std::uint64_t starts = here & ~shifted;
-    std::uint64_t ends = ~here & shifted;
+    std::uint64_t changes = here ^ ((here << 1) | ((word_bytes + piece)[-1] >> 63));
     const auto base = static_cast<std::uint32_t>(piece * 64);
-    for (; starts != 0; starts &= starts - 1) starts_[words++] = base + static_cast<std::uint32_t>(__builtin_ctzll(starts));
-    for (; ends != 0; ends &= ends - 1) ends_[ended++] = base + static_cast<std::uint32_t>(__builtin_ctzll(ends));
+    for (; changes != 0; changes &= changes - 1) {
+      const std::uint32_t at = base + static_cast<std::uint32_t>(__builtin_ctzll(changes));
+      if (in_word) take(start, at);
+      start = at;
+      in_word = !in_word;
+    }
   }
+}
+
+void WordScanner::ScanLine(std::string_view line) {
+  MarkWordBytes(line);
   const char* const lowered = lowered_.data();
   // The pending word and its lower-cased copy are at most as long as the line: when even two
   // texts of the line's length fit beside what the store holds, no word of this line can run
   // out of string space, and its charges need not be taken one word at a time.
-  if (TextStore::InUse() + 2 * TextStore::CostOf(size) > TextStore::kCapacity) {
-    for (std::size_t i = 0; i < words; ++i) WriteWordCharged(std::string_view(lowered + starts_[i], ends_[i] - starts_[i]));
+  if (TextStore::InUse() + 2 * TextStore::CostOf(line.size()) > TextStore::kCapacity) {
+    ForEachWord(line.size(), [&](std::uint32_t start, std::uint32_t end) {
+      WriteWordCharged(std::string_view(lowered + start, end - start));
+    });
     return;
   }
-  const std::uint32_t* const starts = starts_.data();
-  const std::uint32_t* const ends = ends_.data();
-  unsorted_word_file_.WriteLinesPadded(
-      words, [=](std::size_t i) { return std::string_view(lowered + starts[i], ends[i] - starts[i]); });
-  number_of_words_ += static_cast<std::int64_t>(words);
+  TextLineFile::PaddedLineWriter out(unsorted_word_file_);
+  std::int64_t words = 0;
+  ForEachWord(line.size(), [&](std::uint32_t start, std::uint32_t end) {
+    out.Write(std::string_view(lowered + start, end - start));
+    ++words;
+  });
+  out.Finish();
+  number_of_words_ += words;
+}
+
+void WordScanner::ScanFile(TextLineFile& text, CallSite site) {
+  // Most lines lie whole in the block just read and are taken in one go; the rest one by one.
+  const auto scan = [this](std::string_view line) { ScanLine(line); };
+  while (!text.AtEnd(site)) {
+    ScanLine(text.ReadLine(site));
+    text.ReadWholeLines(scan, site);
+  }
 }
 
 // The word is already lower-cased; the copy is charged as the store counts it.

@@ -28,9 +28,13 @@ class WordScanner {
   // Writes the line's words in the order they stand. The line, the pending word and its
   // lower-cased copy are held in the text store together while a word is written.
   void ScanLine(std::string_view line);
+  // ScanLine for every line of `text` from where it stands to its end; reads fail at `site`.
+  void ScanFile(TextLineFile& text, CallSite site = CallSite::current());
 
  private:
   void MarkWordBytes(std::string_view line);
+  template <typename Take>
+  void ForEachWord(std::size_t size, Take take) const;
   void WriteWordCharged(std::string_view word);
 
   TextLineFile& unsorted_word_file_;
@@ -41,8 +45,6 @@ class WordScanner {
   std::string lowered_;
   std::vector<std::uint64_t> word_bytes_;
   std::vector<std::uint64_t> joiners_;
-  std::vector<std::uint32_t> starts_;  // where the line's words start and end
-  std::vector<std::uint32_t> ends_;
   StoreCharge pending_word_charge_;
   StoreCharge lowered_copy_charge_;
 };
