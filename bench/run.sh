@@ -168,10 +168,12 @@ for run in "${runs[@]}"; do
   floors="$WORK/floors.rec"; : > "$floors"
   for ((i = 0; i < reps; i++)); do
     "$PHASES" "$dir" "$name" >> "$rec_ph"
+    # Each floor overwrites a file as large as the one its phase takes over and empties, as
+    # the phase does: on ext4 emptying a large file and writing it anew costs time of its own.
     {
-      "$FLOOR" "$dir/$name" "$dir/floor.out" "$(stat -c %s "$uw")"
-      "$FLOOR" "$uw" "$dir/floor.out" "$(stat -c %s "$sw")"
-      "$FLOOR" "$sw" "$dir/floor.out" "$(stat -c %s "$wrd")"
+      cp "$uw" "$dir/floor.out"; "$FLOOR" "$dir/$name" "$dir/floor.out" "$(stat -c %s "$uw")"
+      cp "$sw" "$dir/floor.out"; "$FLOOR" "$uw" "$dir/floor.out" "$(stat -c %s "$sw")"
+      cp "$wrd" "$dir/floor.out"; "$FLOOR" "$sw" "$dir/floor.out" "$(stat -c %s "$wrd")"
     } | paste -sd' ' >> "$floors"
   done
   scan=$(awk '{print $1}' "$rec_ph" | median); sortt=$(awk '{print $2}' "$rec_ph" | median)

@@ -32,19 +32,15 @@ class WordScanner {
   void ScanFile(TextLineFile& text, CallSite site = CallSite::current());
 
  private:
-  void MarkWordBytes(std::string_view line);
   template <typename Take>
-  void ForEachWord(std::size_t size, Take take) const;
+  void ForEachWord(std::string_view line, Take take);
   void WriteWordCharged(std::string_view word);
 
   TextLineFile& unsorted_word_file_;
   std::int64_t& number_of_words_;
-  // The line lower-cased and one bit per byte telling the bytes of words (with a zero piece
-  // on either side); reused for every line, so scanning allocates only when a line is longer
-  // than any before it.
+  // The line lower-cased, reused for every line, so scanning allocates only when a line is
+  // longer than any before it.
   std::string lowered_;
-  std::vector<std::uint64_t> word_bytes_;
-  std::vector<std::uint64_t> joiners_;
   StoreCharge pending_word_charge_;
   StoreCharge lowered_copy_charge_;
 };
