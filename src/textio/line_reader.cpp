@@ -17,6 +17,7 @@ LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCh
 
 bool LineReader::Refill() {
   position_ = 0;
+  piece_base_ = kNoPiece;
   filled_ = source_.ReadBlock(block_.get(), block_size_);
   if (filled_ == 0) data_ended_ = true;
   return filled_ != 0;

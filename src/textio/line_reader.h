@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include <type_traits>
+
+#include "textio/byte_compare.h"
 #include "textio/line_byte_scan.h"
 
 namespace talverin {
@@ -56,16 +59,24 @@ class LineReader {
   // with the byte after it in the buffer too, so the line end is settled without a read: the
   // lines ReadLine would give, one after another, without a call for each. Stops at the first
   // line that is not such a line, for ReadLine to cut. Each line is valid during its call.
+  // `take` may return false to stop after its line; ReadWholeLines then returns false, and
+  // true when it stopped at a line for ReadLine.
   template <typename Take>
-  void ReadWholeLines(Take take) {
-    if (data_ended_) return;
+  bool ReadWholeLines(Take take) {
+    if (data_ended_) return true;
     // The block is looked at a 64-byte piece at a time, through bit masks of its CRs, LFs and
     // other bytes that matter, so a line costs a few bit operations and no scan of its own.
     constexpr std::size_t kPiece = 64;
     const char* const block = block_.get();
     std::size_t begin = position_;
     std::size_t base = begin & ~(kPiece - 1);
-    line_bytes::PieceBytes piece = line_bytes::FindPieceBytes(block + base);
+    // The piece last looked at is kept for the next call, which most often begins in it.
+    line_bytes::PieceBytes piece = base == piece_base_ ? piece_ : line_bytes::FindPieceBytes(block + base);
+    const auto stop_at = [&](std::size_t position) {
+      position_ = position;
+      piece_base_ = base;
+      piece_ = piece;
+    };
     for (;;) {
       // The first CR from `begin` on, unless a NUL or Ctrl-Z, or the block's end, comes first.
       const std::uint64_t from_begin = ~std::uint64_t{0} << (begin - base);
@@ -80,14 +91,44 @@ class LineReader {
       if (returns == 0 || (others & ((returns & -returns) - 1)) != 0) break;
       const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(returns));
       if (stop + 1 >= filled_ || (stop != begin && block[stop - 1] == line_bytes::kLineFeed)) break;
-      take(std::string_view(block + begin, stop - begin));
+      const std::string_view line(block + begin, stop - begin);
       begin = stop + (block[stop + 1] == line_bytes::kLineFeed ? 2 : 1);
       if (begin >= base + kPiece) {
         base = begin & ~(kPiece - 1);
         piece = line_bytes::FindPieceBytes(block + base);
       }
+      if constexpr (std::is_same_v<decltype(take(line)), bool>) {
+        if (!take(line)) {
+          stop_at(begin);
+          return false;
+        }
+      } else {
+        take(line);
+      }
     }
-    position_ = begin;
+    stop_at(begin);
+    return true;
+  }
+  // Reads past each next line that equals `line` and ends in CR LF inside the block, as
+  // ReadLine would one by one, calling `before_first` once before the first of them; returns
+  // how many there were. REQUIRES: `line` holds no CR or LF (nor NUL or Ctrl-Z, which no line
+  // holds), so that its bytes and CR LF are such a line wherever they stand.
+  template <typename BeforeFirst>
+  std::size_t SkipLinesEqualTo(std::string_view line, BeforeFirst before_first) {
+    if (data_ended_) return 0;
+    const std::size_t record = line.size() + 2;
+    const char* const block = block_.get();
+    std::size_t at = position_;
+    const auto is_copy = [&](std::size_t from) {
+      return filled_ - from >= record && block[from + line.size()] == line_bytes::kCarriageReturn &&
+             block[from + line.size() + 1] == line_bytes::kLineFeed && SameBytes(block + from, line.data(), line.size());
+    };
+    if (!is_copy(at)) return 0;
+    before_first();
+    std::size_t skipped = 0;
+    for (; is_copy(at); at += record) ++skipped;
+    position_ = at;
+    return skipped;
   }
 
  private:
@@ -103,6 +144,10 @@ class LineReader {
   std::unique_ptr<char[]> block_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
+  // The bit masks of the piece of the block at piece_base_, while the block is unchanged.
+  static constexpr std::size_t kNoPiece = ~std::size_t{0};
+  std::size_t piece_base_ = kNoPiece;
+  line_bytes::PieceBytes piece_{};
   bool data_ended_ = false;
 
   // The line being cut: a span of the block while it is one piece, else `assembled_`.

@@ -76,14 +76,22 @@ class TextLineFile final {
   }
   // ReadLine for each next line that lies whole in the block buffer, handing each to
   // `take(line)`, valid during that call; stops where a line needs the next block or a closer
-  // look, which ReadLine then reads. Each line is charged to the store as ReadLine charges it.
+  // look, which ReadLine then reads, and returns true; or, when `take` returns false, after
+  // that line, and returns false. Each line is charged to the store as ReadLine charges it.
   template <typename Take>
-  void ReadWholeLines(Take take, CallSite site = CallSite::current()) {
+  bool ReadWholeLines(Take take, CallSite site = CallSite::current()) {
     site_ = site;
-    reader_.ReadWholeLines([&](std::string_view line) {
+    return reader_.ReadWholeLines([&](std::string_view line) {
       line_charge_.Hold(line.size(), site);
-      take(line);
+      return take(line);
     });
+  }
+  // Reads past each next line that equals `line` and lies whole in the block with a CR LF
+  // end, as ReadLine would one by one; the copies, all of one length, are charged once.
+  // REQUIRES: `line` holds no CR or LF.
+  void SkipLinesEqualTo(std::string_view line, CallSite site = CallSite::current()) {
+    site_ = site;
+    reader_.SkipLinesEqualTo(line, [&] { line_charge_.Hold(line.size(), site); });
   }
   void WriteLine(std::string_view text, CallSite site = CallSite::current()) {
     // A block filled to the last byte stays pending until more is written or the file closes.

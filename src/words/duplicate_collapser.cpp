@@ -1,55 +1,58 @@
 #include "words/duplicate_collapser.h"
 
-#include <cstdint>
-#include <cstring>
+#include <string_view>
 
+#include "textio/byte_compare.h"
 #include "textio/text_store.h"
 
 namespace talverin {
 namespace {
 
-// Whether two texts of `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), are equal: their first
-// and last Word-sized pieces, which overlap or meet, cover them.
-template <typename Word>
-bool SameByTwoLoads(const char* a, const char* b, std::size_t n) {
-  Word a_head, a_tail, b_head, b_tail;
-  std::memcpy(&a_head, a, sizeof(Word));
-  std::memcpy(&b_head, b, sizeof(Word));
-  std::memcpy(&a_tail, a + n - sizeof(Word), sizeof(Word));
-  std::memcpy(&b_tail, b + n - sizeof(Word), sizeof(Word));
-  return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+// Equal texts; most lines are a word of a few bytes.
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
-// Equal texts; most lines are a word of a few bytes, compared here in at most two loads of
-// each side without a call into the library.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::size_t n = a.size();
-  if (n >= 8 && n <= 16) return SameByTwoLoads<std::uint64_t>(a.data(), b.data(), n);
-  if (n >= 4 && n < 8) return SameByTwoLoads<std::uint32_t>(a.data(), b.data(), n);
-  if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-  return std::memcmp(a.data(), b.data(), n) == 0;
+bool HoldsLineEnd(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list) {
   Text previous;
+  // Whether the copies of `previous` that follow it may be skipped in bulk: a text without CR
+  // or LF is, with CR LF after it, the same line wherever it stands.
+  bool skip_copies = false;
+  const auto start_stretch = [&](std::string_view line) {
+    previous.Assign(line);
+    skip_copies = !HoldsLineEnd(line);
+  };
   // A line read stays valid only until the next call on the file, so it is compared and, when
-  // it starts a new stretch, taken into `previous` at once.
+  // it starts a new stretch, taken into `previous` at once. False then, so that the copies of
+  // it that follow are skipped in bulk.
   const auto take = [&](std::string_view current) {
-    if (!SameText(previous.view(), current)) {
-      word_list.WriteLine(previous.view());
-      previous.Assign(current);
-    }
+    if (SameText(previous.view(), current)) return true;
+    word_list.WriteLine(previous.view());
+    start_stretch(current);
+    return false;
+  };
+  // Most lines lie whole in the block just read: the copies of the line before are skipped,
+  // the rest taken one by one, until a line needs the next block.
+  const auto take_block = [&] {
+    do {
+      if (skip_copies) sorted_word_file.SkipLinesEqualTo(previous.view());
+    } while (!sorted_word_file.ReadWholeLines(take));
   };
   // The first read makes no end test, so an empty file ends the run here.
-  previous.Assign(sorted_word_file.ReadLine());
-  // Most lines lie whole in the block just read and are taken in one go; the rest one by one.
-  sorted_word_file.ReadWholeLines(take);
+  start_stretch(sorted_word_file.ReadLine());
+  take_block();
   while (!sorted_word_file.AtEnd()) {
     take(sorted_word_file.ReadLine());
-    sorted_word_file.ReadWholeLines(take);
+    take_block();
   }
   // The last stretch of equal lines ends with the file.
   word_list.WriteLine(previous.view());

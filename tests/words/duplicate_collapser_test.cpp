@@ -1,6 +1,10 @@
 // What the word list holds for a sorted word file.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "test_support.h"
 #include "textio/text_line_file.h"
 #include "words/duplicate_collapser.h"
@@ -60,6 +64,36 @@ TEST(Collapsing, AgreesAcrossBlocks) {
   for (int repeat = 0; repeat < 1000; ++repeat) sorted += "zzz\r\n";
   expected += "zzz\r\n";
   EXPECT_EQ(Collapse(sorted), expected);
+}
+
+// Runs of copies, which are skipped in bulk, mixed with the line ends and bytes that stop the
+// skipping (CR alone, LF in a line, NUL, Ctrl-Z), at random places across blocks: the word
+// list is the stretches of the lines that reading one line at a time gives.
+TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
+  const std::vector<std::string> pieces = {"apple\r\n", "apple\r", "pear\r\n", "\r\n", "a\nb\r\n",
+                                           "a\n\rb\r\n", "ap\0ple\r\n", "longer line of words\r\n"};
+  std::mt19937 random(3);
+  TempDir dir;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    while (bytes.size() < 2000) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      for (std::size_t copies = random() % 40; copies-- > 0;) bytes += piece;
+    }
+    if (round % 5 == 0) bytes.insert(1 + random() % (bytes.size() - 1), "\x1a");  // after the first byte: a line is left
+    WriteFile(dir / "sw", bytes);
+    std::string expected;
+    TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
+    std::string previous;
+    for (bool first = true; !sorted.AtEnd(); first = false) {
+      const std::string line(sorted.ReadLine());
+      if (!first && line != previous) expected += previous + "\r\n";
+      previous = line;
+    }
+    sorted.Close();
+    expected += previous + "\r\n";
+    ASSERT_EQ(Collapse(bytes), expected) << "round " << round;
+  }
 }
 
 TEST(Collapsing, EmptyFileIsInputPastEndAndLeavesAnEmptyWordList) {
