@@ -144,11 +144,17 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
 
 // The lines of several tables, none spilled, in one sorted array: gathered, then sorted.
 void TakeTables(std::span<const std::unique_ptr<PieceCount>> counts, LineSink& sink) {
-  std::vector<CountedLine> lines;
-  for (const auto& count : counts) {
-    const std::span<const CountedLine> taken = count->table.TakeLines();
-    lines.insert(lines.end(), taken.begin(), taken.end());
+  // Each table gives up its lines on a thread of its own: that reaches every line's count.
+  std::vector<std::span<const CountedLine>> taken(counts.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < counts.size(); ++i) threads.emplace_back([&, i] { taken[i] = counts[i]->table.TakeLines(); });
   }
+  std::size_t total = 0;
+  for (const auto& lines : taken) total += lines.size();
+  std::vector<CountedLine> lines;
+  lines.reserve(total);
+  for (const auto& part : taken) lines.insert(lines.end(), part.begin(), part.end());
   SortLines(lines);
   TakeInOrder(lines, sink, Neighbours::kMayBeEqual);
 }

@@ -133,18 +133,31 @@ void SortInParallel(Ranges parts, unsigned threads) {
   work();
 }
 
+// LoadKeys on `threads` threads, each on a share of the lines: each key is a wait for memory.
+void LoadKeysInParallel(CountedLine* first, CountedLine* last, unsigned threads) {
+  const std::ptrdiff_t share = (last - first) / threads + 1;
+  std::vector<std::jthread> helpers;
+  for (CountedLine* from = first; from < last;) {
+    CountedLine* const to = from + std::min(share, last - from);
+    helpers.emplace_back([from, to] { LoadKeys(from, to, 0); });
+    from = to;
+  }
+}
+
 }  // namespace
 
 void SortLines(std::span<CountedLine> lines) {
   CountedLine* const first = lines.data();
   CountedLine* const last = first + lines.size();
-  LoadKeys(first, last, 0);
-  Ranges pending{{first, last, 0, kFirstKeyByte}};
   const unsigned threads = ThreadCount();
   if (lines.size() < kParallelLines || threads == 1) {
+    LoadKeys(first, last, 0);
+    Ranges pending{{first, last, 0, kFirstKeyByte}};
     SortAll(pending);
     return;
   }
+  LoadKeysInParallel(first, last, threads);
+  Ranges pending{{first, last, 0, kFirstKeyByte}};
   // Split once by the first byte; the groups are then sorted independently.
   Ranges parts;
   SplitByByte(pending.back(), parts);

@@ -108,6 +108,9 @@ void LineTable::GrowIndex() {
 
 void LineTable::FoldSlotCounts() {
   for (std::size_t i = 0; i <= index_mask_; ++i) {
+    // The lines are reached in index order, at random places: fetch them ahead.
+    const std::size_t ahead = i + kRehashPrefetchDistance;
+    if (ahead <= index_mask_ && index_[ahead].position != 0) __builtin_prefetch(&lines_[index_[ahead].position - 1], 1);
     const Slot& entry = index_[i];
     if (entry.position != 0) lines_[entry.position - 1].count += entry.count;
   }
