@@ -26,7 +26,7 @@ constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
 // Each run being merged holds a descriptor; this keeps well inside the usual limit.
 constexpr std::size_t kMaxRunsPerMerge = 128;
 constexpr std::size_t kLinePrefetchDistance = 16;
-constexpr std::size_t kMaxCountingThreads = 16;
+constexpr std::size_t kMaxCountingThreads = 8;
 // A piece's table is never given less than this, so pieces do not spill runs of a few lines.
 constexpr std::size_t kSmallestPieceBudget = std::size_t{16} << 20;
 
