@@ -27,8 +27,10 @@ constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
 constexpr std::size_t kMaxRunsPerMerge = 128;
 constexpr std::size_t kLinePrefetchDistance = 16;
 constexpr std::size_t kMaxCountingThreads = 8;
-// A piece's table is never given less than this, so pieces do not spill runs of a few lines.
-constexpr std::size_t kSmallestPieceBudget = std::size_t{16} << 20;
+// A piece's table is never given less than this: each piece also holds its read block and,
+// while it spills, its run's write buffers, which must stay small beside its table, so that a
+// small budget is kept as well as a large one.
+constexpr std::size_t kSmallestPieceBudget = std::size_t{64} << 20;
 
 using Runs = std::vector<std::unique_ptr<RunFile>>;
 
@@ -192,8 +194,8 @@ void MergeAll(Runs& runs, const SortSettings& settings, FileWriter& output, Prog
 }
 
 // Writes what the pieces counted: straight from memory when none spilled a run, else every
-// table is spilled too and the runs are merged.
-void WriteCounted(std::span<const std::unique_ptr<PieceCount>> counts, const SortSettings& settings, FileWriter& output,
+// table is spilled too, and given up so that the merge has the memory, and the runs are merged.
+void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSettings& settings, FileWriter& output,
                   Progress& progress) {
   const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->runs.empty(); });
   if (!spilled) {
@@ -210,6 +212,7 @@ void WriteCounted(std::span<const std::unique_ptr<PieceCount>> counts, const Sor
     if (!count->table.empty()) Spill(*count, settings.run_directory);
     for (auto& run : count->runs) runs.push_back(std::move(run));
   }
+  counts.clear();
   MergeAll(runs, settings, output, progress);
 }
 
