@@ -12,6 +12,7 @@
 #include "morvak/line_sort.h"
 #include "morvak/line_table.h"
 #include "morvak/piece_bounds.h"
+#include "morvak/piece_plan.h"
 #include "morvak/piece_source.h"
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"
@@ -224,6 +225,7 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   if (size) pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
   std::vector<std::uint64_t> bounds;
   if (pieces > 1) bounds = PieceBounds(input, *size, pieces);
+  if (bounds.size() > 2 && settings.counting_threads == 0 && !PiecesPay(input, bounds, settings.memory_budget)) bounds.clear();
   std::vector<std::unique_ptr<PieceCount>> counts;
   if (bounds.size() > 2) {
     counts = CountPieces(input, bounds, settings, progress);

@@ -56,6 +56,14 @@ bool LineTable::Add(std::string_view line, const LineKey& key) {
   }
 }
 
+bool LineTable::Contains(std::string_view line, const LineKey& key) const {
+  for (std::size_t slot = key.hash & index_mask_;; slot = (slot + 1) & index_mask_) {
+    const Slot& entry = index_[slot];
+    if (entry.position == 0) return false;
+    if (Holds(entry, line, key)) return true;
+  }
+}
+
 bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t slot) {
   const std::size_t mask_before = index_mask_;
   if (!MakeRoomForNew(line.size())) return false;

@@ -38,6 +38,11 @@ class LineTable {
   std::span<const CountedLine> TakeLines();
   void Clear();
   bool empty() const { return size_ == 0; }
+  // Distinct lines held, and the memory they take, index and arena included.
+  std::size_t size() const { return size_; }
+  std::size_t used_bytes() const { return UsedBytes(); }
+  // Whether the table holds this line. REQUIRES: the index is still there (no TakeLines).
+  bool Contains(std::string_view line, const LineKey& key) const;
   // Whether the index is small enough to stay in the processor's caches.
   bool fits_in_cache() const { return (index_mask_ + 1) * sizeof(Slot) <= kCachedIndexBytes; }
 

@@ -1,0 +1,22 @@
+// Whether counting a file in pieces, each in a table of its own with its share of the memory
+// budget, pays. It does when lines repeat a lot (the tables stay small) and when nearly every
+// line is new (no line is held twice); it does not when many distinct lines recur all over
+// the file: then every piece's table holds most of them, and tables that one table would
+// have held in memory spill runs to disk. Told apart by two small samples, from the start and
+// the middle of the file: their distinct lines and how many the two share estimate how many
+// distinct lines the file has (the capture-recapture estimate) and so how large the tables
+// grow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "morvak/input_file.h"
+
+namespace talverin::morvak {
+
+// `bounds` are the pieces' starts and the file's end, as PieceBounds gives them.
+bool PiecesPay(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget);
+
+}  // namespace talverin::morvak
