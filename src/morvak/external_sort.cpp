@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "morvak/failure.h"
 #include "morvak/line_batch.h"
 #include "morvak/line_hash.h"
 #include "morvak/line_sort.h"
@@ -217,15 +218,27 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
   MergeAll(runs, settings, output, progress);
 }
 
+// Where to cut the file into pieces, or nothing when counting in pieces does not pay. The plan
+// looks at places past a Ctrl-Z too, which one reader never reads: a failing read there only
+// means the file is counted by one reader, which then reports what it meets.
+std::vector<std::uint64_t> PlanPieces(const InputFile& input, std::uint64_t size, std::size_t pieces,
+                                      const SortSettings& settings) {
+  try {
+    std::vector<std::uint64_t> bounds = PieceBounds(input, size, pieces);
+    const bool automatic = settings.counting_threads == 0;
+    if (bounds.size() > 2 && (!automatic || PiecesPay(input, bounds, settings.memory_budget))) return bounds;
+  } catch (const Failure&) {
+  }
+  return {};
+}
+
 }  // namespace
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
   const std::optional<std::uint64_t> size = input.size();
   std::size_t pieces = 1;
   if (size) pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
-  std::vector<std::uint64_t> bounds;
-  if (pieces > 1) bounds = PieceBounds(input, *size, pieces);
-  if (bounds.size() > 2 && settings.counting_threads == 0 && !PiecesPay(input, bounds, settings.memory_budget)) bounds.clear();
+  const std::vector<std::uint64_t> bounds = pieces > 1 ? PlanPieces(input, *size, pieces, settings) : std::vector<std::uint64_t>{};
   std::vector<std::unique_ptr<PieceCount>> counts;
   if (bounds.size() > 2) {
     counts = CountPieces(input, bounds, settings, progress);
