@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,29 @@ class LineReader {
     if (!is_copy(at)) return 0;
     before_first();
     std::size_t skipped = 0;
+#if defined(__SSE2__)
+    // Short copies are compared several at a time: sixteen bytes of copies one after another
+    // against as many bytes of the block (the block's padding covers the load past its end).
+    constexpr std::size_t kChunk = 16;
+    if (record <= kChunk) {
+      alignas(kChunk) char copies[2 * kChunk];
+      for (std::size_t i = 0; i < kChunk; i += record) {
+        std::memcpy(copies + i, line.data(), line.size());
+        copies[i + line.size()] = line_bytes::kCarriageReturn;
+        copies[i + line.size() + 1] = line_bytes::kLineFeed;
+      }
+      const std::size_t per_chunk = kChunk / record;
+      const std::size_t span = per_chunk * record;
+      const unsigned wanted = (1u << span) - 1;
+      const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(copies));
+      while (filled_ - at >= span) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))) & wanted) != wanted) break;
+        at += span;
+        skipped += per_chunk;
+      }
+    }
+#endif
     for (; is_copy(at); at += record) ++skipped;
     position_ = at;
     return skipped;
