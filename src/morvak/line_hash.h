@@ -1,6 +1,6 @@
 // Fast word-wise work on a line's bytes for the line table: its key (the first bytes as
-// numbers, and a hash), and equality, eight bytes at a time, a tail read in at most two
-// overlapping loads, never a byte outside the line.
+// numbers, and a hash), eight bytes at a time, a tail read in at most two overlapping loads,
+// never a byte outside the line.
 #pragma once
 
 #include <cstddef>
@@ -37,15 +37,6 @@ inline std::uint64_t LoadHead(const char* bytes, std::size_t size) {
   if (size == 0) return 0;
   const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (i * 8); };
   return byte(0) | byte(size / 2) | byte(size - 1);
-}
-
-// Whether two byte strings of the same `size` are equal.
-inline bool SameBytes(const char* a, const char* b, std::size_t size) {
-  if (size < 8) return LoadHead(a, size) == LoadHead(b, size);
-  for (std::size_t i = 0; i + 8 < size; i += 8) {
-    if (Load64(a + i) != Load64(b + i)) return false;
-  }
-  return Load64(a + size - 8) == Load64(b + size - 8);
 }
 
 inline constexpr std::size_t kKeyWords = 3;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "morvak/line_sort.h"
+#include "textio/byte_compare.h"
 
 namespace talverin::morvak {
 namespace {

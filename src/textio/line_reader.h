@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
 #include <type_traits>
 
 #include "textio/byte_compare.h"
