@@ -18,34 +18,11 @@
 
 #include "console/failure.h"
 #include "platform/posix_file.h"
+#include "textio/byte_compare.h"
 #include "textio/line_reader.h"
 #include "textio/text_store.h"
 
 namespace talverin {
-
-// Copies `count` bytes that do not overlap. A word is a few bytes long: two overlapping loads
-// and stores of a fixed size copy it without a call into the library.
-inline void CopyShort(char* to, const char* from, std::size_t count) {
-  if (count >= 8 && count <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
-  } else if (count >= 4 && count < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
-  } else if (count > 16) {
-    std::memcpy(to, from, count);
-  } else if (count != 0) {
-    to[0] = from[0];
-    to[count / 2] = from[count / 2];
-    to[count - 1] = from[count - 1];
-  }
-}
 
 class TextLineFile final {
  public:

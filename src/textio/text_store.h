@@ -3,11 +3,13 @@
 // charged its length plus a fixed overhead when it is made or grows, never per byte.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "console/failure.h"
+#include "textio/byte_compare.h"
 
 namespace talverin {
 
@@ -61,19 +63,31 @@ inline void CheckJoinedLength(std::size_t length, CallSite site) {
   if (length > TextStore::kMaxTextLength) Fail(ErrorNumber::kIllegalFunctionCall, site);
 }
 
-// A text held in the store: its bytes and its charge.
+// A text held in the store: its bytes and its charge. Its buffer only grows, so a text that
+// is assigned many short texts in turn (the line before, while collapsing) copies each in a
+// few loads and stores.
 class Text {
  public:
   void Assign(std::string_view bytes, CallSite site = CallSite::current()) {
     CheckJoinedLength(bytes.size(), site);
     charge_.Hold(bytes.size(), site);
-    bytes_.assign(bytes.data(), bytes.size());
+    if (bytes.size() > capacity_) Grow(bytes.size());
+    CopyShort(bytes_.get(), bytes.data(), bytes.size());
+    size_ = bytes.size();
   }
-  std::string_view view() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+  std::size_t size() const { return size_; }
 
  private:
-  std::string bytes_;
+  static constexpr std::size_t kSmallestCapacity = 64;
+  void Grow(std::size_t size) {
+    capacity_ = std::max(size, std::max(2 * capacity_, kSmallestCapacity));
+    bytes_.reset(new char[capacity_]);
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
   StoreCharge charge_;
 };
 

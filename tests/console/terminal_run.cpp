@@ -71,6 +71,7 @@ TerminalRun::TerminalRun(const std::string& program, const TerminalRunOptions& o
   const termios mode = StartingMode(slave_);
   ::tcsetattr(slave_, TCSANOW, &mode);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  Type(options.typed_before_start);
 
   int pipe_fds[2] = {-1, -1};
   if (options.standard_output_to_closed_pipe && ::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");

@@ -25,6 +25,7 @@ struct TerminalRunOptions {
   std::optional<std::string> standard_input_file;   // in place of the terminal
   std::optional<std::string> standard_output_file;  // in place of the terminal
   bool standard_output_to_closed_pipe = false;      // a pipe nobody reads any more
+  std::string typed_before_start;                   // waiting in the terminal when it starts
 };
 
 struct TerminalRunEnd {

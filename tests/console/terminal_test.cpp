@@ -60,10 +60,12 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 class KeyWaitTest : public TerminalTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyWaitTest, FailureWaitsForOneKeyTypedAfterThePromptAndRestoresTheMode) {
-  TerminalRun run(TalverinBinary(), Options({"missing.txt"}));
+  // A key typed before the prompt, here before the program even starts (typed while it runs,
+  // it could arrive after the prompt): thrown away, not taken as the answer.
+  TerminalRunOptions options = Options({"missing.txt"});
+  options.typed_before_start = "q";
+  TerminalRun run(TalverinBinary(), options);
   const termios starting_mode = run.Mode();
-  ASSERT_TRUE(run.WaitForText("TALVERIN.EXE")) << run.output();
-  run.Type("q");  // before the prompt: must be thrown away, not taken as the answer
   ASSERT_TRUE(run.WaitForText(kPrompt)) << run.output();
   ASSERT_TRUE(run.WaitUntilBlockedReadingInput()) << "ended without a key after the prompt";
   run.Type(GetParam().key);
