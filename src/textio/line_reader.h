@@ -109,6 +109,20 @@ class LineReader {
     stop_at(begin);
     return true;
   }
+  // The lines ReadWholeLines would hand out, as one stretch of the block, line ends included;
+  // reading goes on after them. Empty when the next line is not such a line. Sets
+  // `last_line_length` to the length of the last of them. The stretch stays valid until the
+  // next call on this reader and may be read up to kScanPadding bytes past its end.
+  std::string_view TakeWholeLines(std::size_t& last_line_length) {
+    const char* const first = block_.get() + position_;
+    bool any = false;
+    ReadWholeLines([&](std::string_view line) {
+      last_line_length = line.size();
+      any = true;
+    });
+    if (!any) return {};
+    return {first, static_cast<std::size_t>(block_.get() + position_ - first)};
+  }
   // Reads past each next line that equals `line` and ends in CR LF inside the block, as
   // ReadLine would one by one, calling `before_first` once before the first of them; returns
   // how many there were. REQUIRES: `line` holds no CR or LF (nor NUL or Ctrl-Z, which no line

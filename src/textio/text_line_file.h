@@ -63,6 +63,21 @@ class TextLineFile final {
       return take(line);
     });
   }
+  // The lines ReadWholeLines would hand out, as one stretch of bytes with their line ends
+  // (each is shorter than a block), valid until the next call on this file; readable up to
+  // kReadPadding bytes past its end. Empty when the next line is not such a line, and when
+  // the store could not hold a line of a block's length: such lines are read one by one, so
+  // that each is charged, and refused, where ReadLine would. The last line is left charged.
+  static constexpr std::size_t kReadPadding = LineReader::kScanPadding;
+  std::string_view TakeWholeLines(CallSite site = CallSite::current()) {
+    site_ = site;
+    line_charge_.Release();
+    if (TextStore::InUse() + TextStore::CostOf(kBlockSize) > TextStore::kCapacity) return {};
+    std::size_t last_line_length = 0;
+    const std::string_view lines = reader_.TakeWholeLines(last_line_length);
+    if (!lines.empty()) line_charge_.Hold(last_line_length, site);
+    return lines;
+  }
   // Reads past each next line that equals `line` and lies whole in the block with a CR LF
   // end, as ReadLine would one by one; the copies, all of one length, are charged once.
   // REQUIRES: `line` holds no CR or LF.

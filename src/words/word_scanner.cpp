@@ -50,6 +50,7 @@ std::string LowerCase(std::string_view text) {
 namespace {
 
 constexpr std::size_t kPiece = 64;
+static_assert(TextLineFile::kReadPadding >= kPiece);
 
 // A 64-byte piece of a line: bit i tells whether byte i is a letter, or an apostrophe or
 // hyphen (which may join letters into one word).
@@ -92,16 +93,22 @@ PieceClasses LowerPiece(const char* from, char* to) {
   return classes;
 }
 
-// Lower-cases piece `piece` of the line into `lowered`. The bytes of a last, partial piece are
-// read through a copy, so nothing past the line is read, and their classes past the line's
-// end are cleared.
-PieceClasses LowerLinePiece(std::string_view line, std::size_t piece, char* lowered) {
+// Lower-cases piece `piece` of the text into `lowered`, its classes past the text's end
+// cleared. Unless the text may be read a piece past its end, the bytes of a last, partial
+// piece are read through a copy, so nothing past the text is read.
+template <bool kMayReadBeyond>
+PieceClasses LowerTextPiece(std::string_view text, std::size_t piece, char* lowered) {
   const std::size_t at = piece * kPiece;
-  if (line.size() - at >= kPiece) return LowerPiece(line.data() + at, lowered + at);
-  char tail[kPiece] = {};
-  std::memcpy(tail, line.data() + at, line.size() - at);
-  PieceClasses classes = LowerPiece(tail, lowered + at);
-  const std::uint64_t inside = (std::uint64_t{1} << (line.size() - at)) - 1;
+  if (text.size() - at >= kPiece) return LowerPiece(text.data() + at, lowered + at);
+  PieceClasses classes{0, 0};
+  if constexpr (kMayReadBeyond) {
+    classes = LowerPiece(text.data() + at, lowered + at);
+  } else {
+    char tail[kPiece] = {};
+    std::memcpy(tail, text.data() + at, text.size() - at);
+    classes = LowerPiece(tail, lowered + at);
+  }
+  const std::uint64_t inside = (std::uint64_t{1} << (text.size() - at)) - 1;
   classes.letters &= inside;
   classes.joiners &= inside;
   return classes;
@@ -109,15 +116,16 @@ PieceClasses LowerLinePiece(std::string_view line, std::size_t piece, char* lowe
 
 }  // namespace
 
-// Calls `take(start, end)` for each word of the line, in order, the line lower-cased into
-// `lowered_` on the way. One pass over 64-byte pieces, each looked at through bit masks: the
+// Calls `take(start, end)` for each word of the text, in order, the text lower-cased into
+// `lowered_` on the way. The text is a line, or whole lines with their line ends, which
+// separate words as any other byte that is not a letter or joiner does. One pass over 64-byte pieces, each looked at through bit masks: the
 // bytes of words are the letters, and each joiner with a letter directly before and after it
 // (so the piece after is classed before this one is settled); words start and end where a
 // word bit differs from the one before it, by turns. A word that runs to the end of the line
 // ends at the zero bit past it, in the piece after the last.
-template <typename Take>
-void WordScanner::ForEachWord(std::string_view line, Take take) {
-  const std::size_t pieces = (line.size() + kPiece - 1) / kPiece;
+template <WordScanner::Reach kReach, typename Take>
+[[gnu::always_inline]] inline void WordScanner::ForEachWord(std::string_view text, Take take) {
+  const std::size_t pieces = (text.size() + kPiece - 1) / kPiece;
   // Past the pieces, room for a word's bytes to be copied as one whole load.
   lowered_.resize(pieces * kPiece + TextLineFile::kWritePadding);
   char* const lowered = lowered_.data();
@@ -125,9 +133,9 @@ void WordScanner::ForEachWord(std::string_view line, Take take) {
   std::uint64_t word_before = 0;
   std::uint32_t start = 0;
   bool in_word = false;
-  PieceClasses here = pieces > 0 ? LowerLinePiece(line, 0, lowered) : PieceClasses{0, 0};
+  PieceClasses here = pieces > 0 ? LowerTextPiece<kReach == Reach::kPieceBeyond>(text, 0, lowered) : PieceClasses{0, 0};
   for (std::size_t piece = 0; piece <= pieces; ++piece) {
-    const PieceClasses next = piece + 1 < pieces ? LowerLinePiece(line, piece + 1, lowered) : PieceClasses{0, 0};
+    const PieceClasses next = piece + 1 < pieces ? LowerTextPiece<kReach == Reach::kPieceBeyond>(text, piece + 1, lowered) : PieceClasses{0, 0};
     const std::uint64_t before = (here.letters << 1) | letter_before;
     const std::uint64_t after = (here.letters >> 1) | (next.letters << 63);
     const std::uint64_t words = here.letters | (here.joiners & before & after);
@@ -150,14 +158,19 @@ void WordScanner::ScanLine(std::string_view line) {
   // texts of the line's length fit beside what the store holds, no word of this line can run
   // out of string space, and its charges need not be taken one word at a time.
   if (TextStore::InUse() + 2 * TextStore::CostOf(line.size()) > TextStore::kCapacity) {
-    ForEachWord(line, [this](std::uint32_t start, std::uint32_t end) {
+    ForEachWord<Reach::kTextOnly>(line, [this](std::uint32_t start, std::uint32_t end) {
       WriteWordCharged(std::string_view(lowered_.data() + start, end - start));
     });
     return;
   }
+  WriteWords<Reach::kTextOnly>(line);
+}
+
+template <WordScanner::Reach kReach>
+void WordScanner::WriteWords(std::string_view text) {
   TextLineFile::PaddedLineWriter out(unsorted_word_file_);
   std::int64_t words = 0;
-  ForEachWord(line, [&](std::uint32_t start, std::uint32_t end) {
+  ForEachWord<kReach>(text, [&](std::uint32_t start, std::uint32_t end) {
     out.Write(std::string_view(lowered_.data() + start, end - start));
     ++words;
   });
@@ -166,11 +179,19 @@ void WordScanner::ScanLine(std::string_view line) {
 }
 
 void WordScanner::ScanFile(TextLineFile& text, CallSite site) {
-  // Most lines lie whole in the block just read and are taken in one go; the rest one by one.
+  // Most lines lie whole in the block just read and are scanned together, straight from the
+  // block, as one stretch; the rest one by one. While the store is nearly full, each line is
+  // scanned on its own, so that its charges are those of one line.
   const auto scan = [this](std::string_view line) { ScanLine(line); };
+  const std::size_t block_line_cost = TextStore::CostOf(TextLineFile::kBlockSize);
   while (!text.AtEnd(site)) {
     ScanLine(text.ReadLine(site));
-    text.ReadWholeLines(scan, site);
+    if (TextStore::InUse() + 3 * block_line_cost > TextStore::kCapacity) {
+      text.ReadWholeLines(scan, site);
+      continue;
+    }
+    const std::string_view lines = text.TakeWholeLines(site);
+    if (!lines.empty()) WriteWords<Reach::kPieceBeyond>(lines);
   }
 }
 

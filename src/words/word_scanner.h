@@ -32,8 +32,14 @@ class WordScanner {
   void ScanFile(TextLineFile& text, CallSite site = CallSite::current());
 
  private:
-  template <typename Take>
-  void ForEachWord(std::string_view line, Take take);
+  // How far past a text's end its bytes may be read: not at all, or a 64-byte piece.
+  enum class Reach { kTextOnly, kPieceBeyond };
+
+  template <Reach kReach, typename Take>
+  void ForEachWord(std::string_view text, Take take);
+  // Writes the words of a text whose words cannot run out of string space.
+  template <Reach kReach>
+  void WriteWords(std::string_view text);
   void WriteWordCharged(std::string_view word);
 
   TextLineFile& unsorted_word_file_;

@@ -1,6 +1,7 @@
 // Which words a line yields, in which order and case.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::TempDir;
+using testing::WriteFile;
 
 // The words ScanLine writes for these lines, and how many it counted.
 std::vector<std::string> WordsOf(const std::vector<std::string>& lines, std::int64_t* counted = nullptr) {
@@ -71,6 +73,39 @@ TEST(ScanLine, NoWordSpansTwoLinesAndEveryOccurrenceCounts) {
   std::int64_t counted = 0;
   EXPECT_EQ(WordsOf({"exam-", "ple", "the the"}, &counted), (std::vector<std::string>{"exam", "ple", "the", "the"}));
   EXPECT_EQ(counted, 4);
+}
+
+// Scanning a whole file, which takes most lines a block at a time, gives the words of its
+// lines read one by one and scanned each on its own: bytes that join or part words and cut
+// lines at random places, words running up to line ends and block ends.
+TEST(ScanFile, GivesTheWordsOfItsLinesReadOneByOne) {
+  constexpr char kAlphabet[] = {'a', 'B', 'c', 'z', 'Q', '\'', '-', ' ', '\r', '\n', '\r', '\n', '\0', '7'};
+  std::mt19937 random(11);
+  TempDir dir;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 2000)(random), ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % sizeof kAlphabet];
+    if (round % 5 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+    WriteFile(dir / "in", bytes);
+    std::vector<std::string> lines;
+    {
+      TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
+      while (!in.AtEnd()) lines.emplace_back(in.ReadLine());
+      in.Close();
+    }
+    TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
+    TextLineFile& out = TextLineFile::OpenForWriting(dir / "uw");
+    std::int64_t counted = 0;
+    WordScanner(out, counted).ScanFile(in);
+    out.Close();
+    in.Close();
+    std::int64_t counted_one_by_one = 0;
+    const std::vector<std::string> words = WordsOf(lines, &counted_one_by_one);
+    std::string expected;
+    for (const std::string& word : words) expected += word + "\r\n";
+    ASSERT_EQ(ReadFile(dir / "uw"), expected) << "round " << round;
+    ASSERT_EQ(counted, counted_one_by_one) << "round " << round;
+  }
 }
 
 TEST(Letters, OnlyTheFiftyTwoAsciiLettersAndOnlyCapitalsChangeCase) {
