@@ -146,20 +146,20 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
   return counts;
 }
 
-// The lines of several tables, none spilled, in one sorted array: gathered, then sorted.
+// The lines of several tables, none spilled, sorted into one array.
 void TakeTables(std::span<const std::unique_ptr<PieceCount>> counts, LineSink& sink) {
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
-  std::vector<std::span<const CountedLine>> taken(counts.size());
+  std::vector<std::span<CountedLine>> taken(counts.size());
   {
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < counts.size(); ++i) threads.emplace_back([&, i] { taken[i] = counts[i]->table.TakeLines(); });
   }
   std::size_t total = 0;
   for (const auto& lines : taken) total += lines.size();
-  std::vector<CountedLine> lines;
-  lines.reserve(total);
-  for (const auto& part : taken) lines.insert(lines.end(), part.begin(), part.end());
-  SortLines(lines);
+  // Left uninitialised, so that its pages are first touched by the threads that fill it.
+  const std::unique_ptr<CountedLine[]> sorted(new CountedLine[total]);
+  SortLinesInto(taken, sorted.get());
+  const std::span<const CountedLine> lines(sorted.get(), total);
   TakeInOrder(lines, sink, Neighbours::kMayBeEqual);
 }
 

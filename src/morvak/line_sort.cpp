@@ -1,6 +1,7 @@
 #include "morvak/line_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -144,6 +145,19 @@ void LoadKeysInParallel(CountedLine* first, CountedLine* last, unsigned threads)
   }
 }
 
+using ByteCounts = std::array<std::size_t, kByteValues>;
+
+ByteCounts LoadAndCountFirstBytes(CountedLine* first, CountedLine* last) {
+  LoadKeys(first, last, 0);
+  ByteCounts counts{};
+  for (const CountedLine* line = first; line != last; ++line) ++counts[KeyByte(*line, kFirstKeyByte)];
+  return counts;
+}
+
+void Scatter(const CountedLine* first, const CountedLine* last, ByteCounts places, CountedLine* sorted) {
+  for (const CountedLine* line = first; line != last; ++line) sorted[places[KeyByte(*line, kFirstKeyByte)]++] = *line;
+}
+
 }  // namespace
 
 void SortLines(std::span<CountedLine> lines) {
@@ -162,6 +176,38 @@ void SortLines(std::span<CountedLine> lines) {
   Ranges parts;
   SplitByByte(pending.back(), parts);
   SortInParallel(std::move(parts), threads);
+}
+
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted) {
+  std::vector<ByteCounts> counts(parts.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      threads.emplace_back([&, i] { counts[i] = LoadAndCountFirstBytes(parts[i].data(), parts[i].data() + parts[i].size()); });
+    }
+  }
+  // The group of lines starting with a byte holds that byte's lines of each part in turn.
+  std::vector<ByteCounts> places(parts.size());
+  std::array<std::size_t, kByteValues + 1> group_starts{};
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    std::size_t at = group_starts[value];
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      places[i][value] = at;
+      at += counts[i][value];
+    }
+    group_starts[value + 1] = at;
+  }
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      threads.emplace_back([&, i] { Scatter(parts[i].data(), parts[i].data() + parts[i].size(), places[i], sorted); });
+    }
+  }
+  Ranges groups;
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    QueueGroup(sorted + group_starts[value], sorted + group_starts[value + 1], 0, kFirstKeyByte, groups);
+  }
+  SortInParallel(std::move(groups), ThreadCount());
 }
 
 }  // namespace talverin::morvak

@@ -5,11 +5,16 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "morvak/counted_line.h"
 
 namespace talverin::morvak {
 
 void SortLines(std::span<CountedLine> lines);
+// Sorts the lines of several arrays into `sorted`, which has room for all of them; the
+// arrays' `scratch` is overwritten. Each array is split by first byte on a thread of its
+// own, straight into its places in `sorted`, and the groups are then sorted on threads.
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted);
 
 }  // namespace talverin::morvak

@@ -132,7 +132,7 @@ std::span<const CountedLine> LineTable::SortedLines() {
   return lines;
 }
 
-std::span<const CountedLine> LineTable::TakeLines() {
+std::span<CountedLine> LineTable::TakeLines() {
   FoldSlotCounts();
   index_.reset();
   return {lines_.get(), size_};

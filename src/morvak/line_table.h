@@ -32,10 +32,10 @@ class LineTable {
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
   // overwrites its hashes, so only Clear may follow.
   std::span<const CountedLine> SortedLines();
-  // The distinct lines in the order they were first met, valid until Clear. Gives up the
-  // index, so that whoever gathers the lines of several tables has its memory for that; only
-  // Clear may follow.
-  std::span<const CountedLine> TakeLines();
+  // The distinct lines in the order they were first met, valid until Clear, for the caller to
+  // reorder and to use their `scratch`. Gives up the index, so that whoever gathers the lines
+  // of several tables has its memory for that; only Clear may follow.
+  std::span<CountedLine> TakeLines();
   void Clear();
   bool empty() const { return size_ == 0; }
   // Distinct lines held, and the memory they take, index and arena included.

@@ -1,9 +1,11 @@
 // The distinct-line sort on its own: lines in unsigned byte order, a line that begins another
 // first, each line keeping its count. Small cases go straight to the comparison sort; large
 // ones are split by byte values, on several threads on a machine with more than one processor.
+// Lines of several arrays sorted into one come out in the same order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,17 +18,10 @@ namespace {
 
 using Counted = std::pair<std::string, std::uint64_t>;
 
-// Sorts the lines, line i counted i times, and checks the order and that no count left its line.
-void ExpectSorted(const std::vector<std::string>& lines, const std::string& name) {
-  std::vector<morvak::CountedLine> counted;
-  std::vector<Counted> expected;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    counted.push_back({lines[i].data(), lines[i].size(), i, 0});
-    expected.emplace_back(lines[i], i);
-  }
-  morvak::SortLines(counted);
+// Checks the order and that no count left its line.
+void ExpectSortedCounts(std::span<const morvak::CountedLine> result, std::vector<Counted> expected, const std::string& name) {
   std::vector<Counted> sorted;
-  for (const morvak::CountedLine& line : counted) sorted.emplace_back(std::string(line.text()), line.count);
+  for (const morvak::CountedLine& line : result) sorted.emplace_back(std::string(line.text()), line.count);
   ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
                              [](const Counted& a, const Counted& b) { return a.first < b.first; }))
       << name;
@@ -34,6 +29,25 @@ void ExpectSorted(const std::vector<std::string>& lines, const std::string& name
   std::sort(sorted.begin(), sorted.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_TRUE(sorted == expected) << name;
+}
+
+// Sorts the lines, line i counted i times, as one array and as the arrays of three tables
+// that took every third line.
+void ExpectSorted(const std::vector<std::string>& lines, const std::string& name) {
+  constexpr std::size_t kParts = 3;
+  std::vector<morvak::CountedLine> counted;
+  std::vector<std::vector<morvak::CountedLine>> parts(kParts);
+  std::vector<Counted> expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    counted.push_back({lines[i].data(), lines[i].size(), i, 0});
+    parts[i % kParts].push_back(counted.back());
+    expected.emplace_back(lines[i], i);
+  }
+  morvak::SortLines(counted);
+  ExpectSortedCounts(counted, expected, name);
+  std::vector<morvak::CountedLine> into(lines.size());
+  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data());
+  ExpectSortedCounts(into, expected, name + " from three parts");
 }
 
 struct SortCase {
