@@ -10,6 +10,7 @@
 #include "morvak/failure.h"
 #include "morvak/line_batch.h"
 #include "morvak/line_hash.h"
+#include "morvak/line_output.h"
 #include "morvak/line_sort.h"
 #include "morvak/line_table.h"
 #include "morvak/piece_bounds.h"
@@ -45,21 +46,12 @@ class LinesOut final : public LineSink {
   FileWriter& writer_;
 };
 
-enum class Neighbours { kDistinct, kMayBeEqual };
-
-// Hands sorted lines to `sink`; equal neighbours, which lines gathered from several tables
-// may have, as one line with the sum of their counts. Their bytes lie in the order the lines
-// were first met, not this one: fetch them ahead.
-void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink, Neighbours neighbours = Neighbours::kDistinct) {
-  for (std::size_t i = 0; i < lines.size();) {
+// Hands sorted distinct lines to `sink`. Their bytes lie in the order the lines were first
+// met, not this one: fetch them ahead.
+void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i + kLinePrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kLinePrefetchDistance].bytes);
-    std::uint64_t count = lines[i].count;
-    std::size_t next = i + 1;
-    if (neighbours == Neighbours::kMayBeEqual) {
-      for (; next < lines.size() && lines[next].text() == lines[i].text(); ++next) count += lines[next].count;
-    }
-    sink.Take(lines[i].text(), count);
-    i = next;
+    sink.Take(lines[i].text(), lines[i].count);
   }
 }
 
@@ -146,8 +138,9 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
   return counts;
 }
 
-// The lines of several tables, none spilled, sorted into one array.
-void TakeTables(std::span<const std::unique_ptr<PieceCount>> counts, LineSink& sink) {
+// The lines of several tables, none spilled, sorted into one array and written. Lines that
+// several tables hold stand next to each other, each with its table's count.
+void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, std::size_t memory_budget, FileWriter& output) {
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(counts.size());
   {
@@ -159,8 +152,7 @@ void TakeTables(std::span<const std::unique_ptr<PieceCount>> counts, LineSink& s
   // Left uninitialised, so that its pages are first touched by the threads that fill it.
   const std::unique_ptr<CountedLine[]> sorted(new CountedLine[total]);
   SortLinesInto(taken, sorted.get());
-  const std::span<const CountedLine> lines(sorted.get(), total);
-  TakeInOrder(lines, sink, Neighbours::kMayBeEqual);
+  WriteSortedLines({sorted.get(), total}, memory_budget, output);
 }
 
 void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, Progress& progress,
@@ -201,11 +193,10 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
                   Progress& progress) {
   const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->runs.empty(); });
   if (!spilled) {
-    LinesOut sink(output);
     if (counts.size() == 1) {
-      TakeInOrder(counts[0]->table.SortedLines(), sink);
+      WriteSortedLines(counts[0]->table.SortedLines(), settings.memory_budget, output);
     } else {
-      TakeTables(counts, sink);
+      WriteTables(counts, settings.memory_budget, output);
     }
     return;
   }

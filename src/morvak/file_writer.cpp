@@ -3,15 +3,10 @@
 #include <algorithm>
 
 #include "morvak/failure.h"
+#include "morvak/line_records.h"
 #include "platform/posix_file.h"
 
 namespace talverin::morvak {
-namespace {
-
-constexpr char kLineEnd[] = "\r\n";
-constexpr std::size_t kLineEndSize = 2;
-
-}  // namespace
 
 FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size)
     : fd_(fd),
@@ -35,20 +30,8 @@ void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
       --count;
       continue;
     }
-    // One copy of the line, then the copies made so far copied on after them, doubling each
-    // time: a line met a million times costs a few large copies, not a million small ones.
-    char* const first = buffer_.get() + filled_;
-    std::memcpy(first, line.data(), line.size());
-    first[line.size()] = kLineEnd[0];
-    first[line.size() + 1] = kLineEnd[1];
-    const std::uint64_t room = (buffer_size_ - filled_) / record;
-    const auto copies = static_cast<std::size_t>(std::min(count, room));
-    for (std::size_t made = 1; made < copies;) {
-      const std::size_t more = std::min(made, copies - made);
-      std::memcpy(first + made * record, first, more * record);
-      made += more;
-    }
-    filled_ += copies * record;
+    const auto copies = static_cast<std::size_t>(std::min<std::uint64_t>(count, (buffer_size_ - filled_) / record));
+    filled_ = static_cast<std::size_t>(PutRecords(buffer_.get() + filled_, line, copies) - buffer_.get());
     count -= copies;
   }
 }
@@ -60,6 +43,10 @@ void FileWriter::AppendLarge(const char* bytes, std::size_t size) {
     filled_ = size;
     return;
   }
+  WriteThrough(bytes, size);
+}
+
+void FileWriter::WriteThrough(const char* bytes, std::size_t size) {
   Flush();
   const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);

@@ -34,6 +34,9 @@ class FileWriter {
   }
   // The line and CR LF, `count` times.
   void AppendLine(std::string_view line, std::uint64_t count);
+  // Hands bytes made elsewhere in a large block to the system straight from there, after
+  // every byte appended before, and waits until it has taken them.
+  void WriteThrough(const char* bytes, std::size_t size);
   // Hands every buffered byte to the system and waits until it has taken them.
   void Flush();
 

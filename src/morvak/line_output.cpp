@@ -1,0 +1,114 @@
+#include "morvak/line_output.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "morvak/line_records.h"
+
+namespace talverin::morvak {
+namespace {
+
+constexpr std::size_t kSmallestStretch = 64 * 1024;
+constexpr std::size_t kLargestStretch = std::size_t{1} << 20;
+// The buffers of both rounds together take at most this share of the memory budget.
+constexpr std::size_t kBudgetShare = 16;
+constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kPrefetchDistance = 16;
+
+// Lines whose records are made into a buffer, or one line whose records would not fit one
+// and go to the output as they are.
+struct Stretch {
+  std::span<const CountedLine> lines;
+  std::size_t bytes;
+  bool buffered;
+};
+
+std::uint64_t RecordsOf(const CountedLine& line) { return RecordsSize(line.length, line.count); }
+
+// The stretch at the start of `rest`: as many lines as fit `limit` bytes. Equal neighbours
+// need no joining, as a line written `a` times and then `b` times gives the bytes of it
+// written `a + b` times, so a stretch may end anywhere.
+Stretch NextStretch(std::span<const CountedLine> rest, std::size_t limit) {
+  const std::uint64_t first = RecordsOf(rest[0]);
+  if (first > limit) return {rest.first(1), 0, false};
+  std::size_t bytes = static_cast<std::size_t>(first);
+  std::size_t size = 1;
+  for (; size < rest.size() && bytes + RecordsOf(rest[size]) <= limit; ++size) bytes += static_cast<std::size_t>(RecordsOf(rest[size]));
+  return {rest.first(size), bytes, true};
+}
+
+// The lines' bytes lie in no particular order: fetch them ahead.
+void Make(const Stretch& stretch, char* at) {
+  const std::span<const CountedLine> lines = stretch.lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + kPrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kPrefetchDistance].bytes);
+    at = PutRecords(at, lines[i].text(), static_cast<std::size_t>(lines[i].count));
+  }
+}
+
+// Up to one stretch per thread, each with a buffer of `limit` bytes kept from round to round.
+class Round {
+ public:
+  Round(unsigned threads, std::size_t limit) : buffers_(threads), limit_(limit) {}
+
+  bool empty() const { return stretches_.empty(); }
+
+  // Takes the next stretches off the front of `rest`.
+  void Plan(std::span<const CountedLine>& rest) {
+    stretches_.clear();
+    while (!rest.empty() && stretches_.size() < buffers_.size()) {
+      stretches_.push_back(NextStretch(rest, limit_));
+      rest = rest.subspan(stretches_.back().lines.size());
+    }
+  }
+
+  // Makes the buffered stretches on a thread each; they are done when `workers` are joined.
+  void Start(std::vector<std::jthread>& workers) {
+    for (std::size_t i = 0; i < stretches_.size(); ++i) {
+      if (!stretches_[i].buffered) continue;
+      if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
+      workers.emplace_back([this, i] { Make(stretches_[i], buffers_[i].get()); });
+    }
+  }
+
+  void Write(FileWriter& output) const {
+    for (std::size_t i = 0; i < stretches_.size(); ++i) {
+      const Stretch& stretch = stretches_[i];
+      if (stretch.buffered) {
+        output.WriteThrough(buffers_[i].get(), stretch.bytes);
+      } else {
+        output.AppendLine(stretch.lines[0].text(), stretch.lines[0].count);
+      }
+    }
+  }
+
+ private:
+  std::vector<Stretch> stretches_;
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::size_t limit_;
+};
+
+}  // namespace
+
+void WriteSortedLines(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestStretch, kLargestStretch);
+  Round rounds[2] = {Round(threads, limit), Round(threads, limit)};
+  rounds[0].Plan(lines);
+  {
+    std::vector<std::jthread> workers;
+    rounds[0].Start(workers);
+  }
+  // While one round is written, the next is made.
+  for (std::size_t now = 0; !rounds[now].empty(); now ^= 1) {
+    Round& next = rounds[now ^ 1];
+    next.Plan(lines);
+    std::vector<std::jthread> workers;
+    next.Start(workers);
+    rounds[now].Write(output);
+  }
+}
+
+}  // namespace talverin::morvak
