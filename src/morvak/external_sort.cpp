@@ -13,6 +13,7 @@
 #include "morvak/line_output.h"
 #include "morvak/line_sort.h"
 #include "morvak/line_table.h"
+#include "morvak/page_array.h"
 #include "morvak/piece_bounds.h"
 #include "morvak/piece_plan.h"
 #include "morvak/piece_source.h"
@@ -149,8 +150,8 @@ void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, std::size_
   }
   std::size_t total = 0;
   for (const auto& lines : taken) total += lines.size();
-  // Left uninitialised, so that its pages are first touched by the threads that fill it.
-  const std::unique_ptr<CountedLine[]> sorted(new CountedLine[total]);
+  // Its pages are first touched by the threads that fill it.
+  const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
   SortLinesInto(taken, sorted.get());
   WriteSortedLines({sorted.get(), total}, memory_budget, output);
 }

@@ -21,15 +21,18 @@ constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
 constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
+// A slot is looked at before it is filled; a line's place is filled first.
+constexpr PageUse kIndexUse = PageUse::kReadFirst;
+constexpr PageUse kLinesUse = PageUse::kWrittenFirst;
 
 }  // namespace
 
 LineTable::LineTable(std::size_t memory_budget)
     : budget_(memory_budget),
       arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)),
-      index_(new Slot[kInitialIndexSlots]()),
+      index_(kInitialIndexSlots, kIndexUse),
       index_mask_(kInitialIndexSlots - 1),
-      lines_(new CountedLine[kInitialLines]),
+      lines_(kInitialLines, kLinesUse),
       lines_capacity_(kInitialLines) {}
 
 std::size_t LineTable::UsedBytes() const {
@@ -92,7 +95,7 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
 
 void LineTable::GrowLines() {
   const std::size_t capacity = 2 * lines_capacity_;
-  std::unique_ptr<CountedLine[]> lines(new CountedLine[capacity]);
+  PageArray<CountedLine> lines(capacity, kLinesUse);
   std::copy(lines_.get(), lines_.get() + size_, lines.get());
   lines_ = std::move(lines);
   lines_capacity_ = capacity;
@@ -100,8 +103,8 @@ void LineTable::GrowLines() {
 
 void LineTable::GrowIndex() {
   const std::size_t old_slots = index_mask_ + 1;
-  std::unique_ptr<Slot[]> old_index = std::move(index_);
-  index_.reset(new Slot[2 * old_slots]());
+  const PageArray<Slot> old_index = std::move(index_);
+  index_ = PageArray<Slot>(2 * old_slots, kIndexUse);
   index_mask_ = 2 * old_slots - 1;
   for (std::size_t i = 0; i < old_slots; ++i) {
     // The lines' hashes are read in index order, at random places: fetch them ahead.
@@ -134,16 +137,17 @@ std::span<const CountedLine> LineTable::SortedLines() {
 
 std::span<CountedLine> LineTable::TakeLines() {
   FoldSlotCounts();
-  index_.reset();
+  index_ = PageArray<Slot>();
   return {lines_.get(), size_};
 }
 
 void LineTable::Clear() {
-  if (index_ == nullptr) {
-    index_.reset(new Slot[kInitialIndexSlots]());
+  if (index_.empty()) {
+    index_ = PageArray<Slot>(kInitialIndexSlots, kIndexUse);
     index_mask_ = kInitialIndexSlots - 1;
+  } else {
+    std::fill(index_.get(), index_.get() + index_mask_ + 1, Slot{});
   }
-  std::fill(index_.get(), index_.get() + index_mask_ + 1, Slot{});
   size_ = 0;
   arena_.Reset();
 }

@@ -13,6 +13,7 @@
 #include "morvak/byte_arena.h"
 #include "morvak/counted_line.h"
 #include "morvak/line_hash.h"
+#include "morvak/page_array.h"
 
 namespace talverin::morvak {
 
@@ -67,9 +68,9 @@ class LineTable {
 
   std::size_t budget_;
   ByteArena arena_;
-  std::unique_ptr<Slot[]> index_;
+  PageArray<Slot> index_;
   std::size_t index_mask_ = 0;
-  std::unique_ptr<CountedLine[]> lines_;
+  PageArray<CountedLine> lines_;
   std::size_t lines_capacity_ = 0;
   std::size_t size_ = 0;
 };

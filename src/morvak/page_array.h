@@ -1,0 +1,55 @@
+// An array of plain values, all bytes zero to begin with, in pages of its own from the
+// system (platform/zeroed_pages.h): its memory is back with the system once the array goes,
+// and a large one sits in huge pages. For the line table's index and line array and the
+// sorted lines, which are large, filled at random and given up while the sort goes on.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "platform/zeroed_pages.h"
+
+namespace talverin::morvak {
+
+// An array read at random before it is written wants its pages made at once.
+enum class PageUse { kWrittenFirst, kReadFirst };
+
+template <typename T>
+class PageArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  PageArray() = default;
+  PageArray(std::size_t size, PageUse use)
+      : values_(size == 0 ? nullptr : static_cast<T*>(platform::MapZeroedPages(size * sizeof(T), use == PageUse::kReadFirst))),
+        size_(size) {}
+  ~PageArray() { Release(); }
+  PageArray(PageArray&& other) noexcept
+      : values_(std::exchange(other.values_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  PageArray& operator=(PageArray&& other) noexcept {
+    if (this != &other) {
+      Release();
+      values_ = std::exchange(other.values_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+
+  T* get() const { return values_; }
+  T& operator[](std::size_t i) const { return values_[i]; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return values_ == nullptr; }
+
+ private:
+  void Release() {
+    if (values_ != nullptr) platform::UnmapPages(values_, size_ * sizeof(T));
+    values_ = nullptr;
+    size_ = 0;
+  }
+
+  T* values_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace talverin::morvak
