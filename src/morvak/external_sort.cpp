@@ -103,11 +103,20 @@ std::size_t CountingThreads(const SortSettings& settings) {
   return std::max<std::size_t>(1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget}));
 }
 
-// Counts the pieces between `bounds` on a thread each. The data ends at the first Ctrl-Z, so
-// the pieces after the first that holds one are dropped, and so is a failure of theirs: the
-// lines and failures that remain are those of one reader going through the whole file.
-std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds,
+// Where to cut the file into pieces (nothing: it is counted in one table), and how many
+// distinct lines each table is expected to hold (0: not known).
+struct CountPlan {
+  std::vector<std::uint64_t> bounds;
+  std::size_t lines_per_table = 0;
+};
+
+// Counts the pieces between the plan's bounds on a thread each, in tables that start at the
+// size the plan expects. The data ends at the first Ctrl-Z, so the pieces after the first
+// that holds one are dropped, and so is a failure of theirs: the lines and failures that
+// remain are those of one reader going through the whole file.
+std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, const CountPlan& plan,
                                                      const SortSettings& settings, Progress& progress) {
+  const std::vector<std::uint64_t>& bounds = plan.bounds;
   const std::size_t pieces = bounds.size() - 1;
   SharedProgress shared(progress);
   std::vector<std::unique_ptr<PieceCount>> counts;
@@ -122,6 +131,7 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
     for (std::size_t i = 0; i < pieces; ++i) {
       threads.emplace_back([&, i] {
         try {
+          counts[i]->table.Reserve(plan.lines_per_table);
           CountLines(*sources[i], settings.run_directory, *counts[i]);
         } catch (...) {
           failures[i] = std::current_exception();
@@ -210,15 +220,17 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
   MergeAll(runs, settings, output, progress);
 }
 
-// Where to cut the file into pieces, or nothing when counting in pieces does not pay. The plan
-// looks at places past a Ctrl-Z too, which one reader never reads: a failing read there only
-// means the file is counted by one reader, which then reports what it meets.
-std::vector<std::uint64_t> PlanPieces(const InputFile& input, std::uint64_t size, std::size_t pieces,
-                                      const SortSettings& settings) {
+// The plan for counting the file: in pieces when that pays. The plan looks at places past a
+// Ctrl-Z too, which one reader never reads: a failing read there only means the file is
+// counted by one reader, which then reports what it meets.
+CountPlan PlanCount(const InputFile& input, std::uint64_t size, std::size_t pieces, const SortSettings& settings) {
   try {
     std::vector<std::uint64_t> bounds = PieceBounds(input, size, pieces);
-    const bool automatic = settings.counting_threads == 0;
-    if (bounds.size() > 2 && (!automatic || PiecesPay(input, bounds, settings.memory_budget))) return bounds;
+    if (bounds.size() <= 2) return {};
+    if (settings.counting_threads != 0) return {std::move(bounds)};
+    const PiecesOutlook outlook = LookAtPieces(input, bounds, settings.memory_budget);
+    if (outlook.pay) return {std::move(bounds), outlook.lines_per_piece};
+    return {{}, outlook.lines_in_file};
   } catch (const Failure&) {
   }
   return {};
@@ -230,12 +242,13 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   const std::optional<std::uint64_t> size = input.size();
   std::size_t pieces = 1;
   if (size) pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
-  const std::vector<std::uint64_t> bounds = pieces > 1 ? PlanPieces(input, *size, pieces, settings) : std::vector<std::uint64_t>{};
+  const CountPlan plan = pieces > 1 ? PlanCount(input, *size, pieces, settings) : CountPlan{};
   std::vector<std::unique_ptr<PieceCount>> counts;
-  if (bounds.size() > 2) {
-    counts = CountPieces(input, bounds, settings, progress);
+  if (!plan.bounds.empty()) {
+    counts = CountPieces(input, plan, settings, progress);
   } else {
     counts.push_back(std::make_unique<PieceCount>(settings.memory_budget));
+    counts[0]->table.Reserve(plan.lines_per_table);
     CountLines(input, settings.run_directory, *counts[0]);
   }
   WriteCounted(counts, settings, output, progress);

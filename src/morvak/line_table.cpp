@@ -21,6 +21,10 @@ constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
 constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
+// A reserved line array has this share more room than was asked for, as the count asked
+// for is an estimate; the index has its own room from rounding up to a power of two.
+constexpr std::size_t kReserveMarginDivisor = 8;
+constexpr std::size_t kReserveBudgetDivisor = 2;
 // A slot is looked at before it is filled; a line's place is filled first.
 constexpr PageUse kIndexUse = PageUse::kReadFirst;
 constexpr PageUse kLinesUse = PageUse::kWrittenFirst;
@@ -34,6 +38,22 @@ LineTable::LineTable(std::size_t memory_budget)
       index_mask_(kInitialIndexSlots - 1),
       lines_(kInitialLines, kLinesUse),
       lines_capacity_(kInitialLines) {}
+
+void LineTable::Reserve(std::size_t lines) {
+  if (lines > kMaxLines) return;
+  std::size_t slots = index_mask_ + 1;
+  while (lines * kIndexFullSlots > slots * kIndexFullLines) slots *= 2;
+  const std::size_t capacity = std::max(lines_capacity_, lines + lines / kReserveMarginDivisor);
+  if (slots * sizeof(Slot) + capacity * sizeof(CountedLine) > budget_ / kReserveBudgetDivisor) return;
+  if (slots > index_mask_ + 1) {
+    index_ = PageArray<Slot>(slots, kIndexUse);
+    index_mask_ = slots - 1;
+  }
+  if (capacity > lines_capacity_) {
+    lines_ = PageArray<CountedLine>(capacity, kLinesUse);
+    lines_capacity_ = capacity;
+  }
+}
 
 std::size_t LineTable::UsedBytes() const {
   return arena_.allocated_bytes() + (index_mask_ + 1) * sizeof(Slot) + lines_capacity_ * sizeof(CountedLine);

@@ -23,6 +23,10 @@ class LineTable {
  public:
   explicit LineTable(std::size_t memory_budget);
 
+  // Makes room for `lines` distinct lines at once, so that the index and the line array need
+  // not grow to that size step by step; nothing when that room would take more than half the
+  // budget. REQUIRES: the table is empty.
+  void Reserve(std::size_t lines);
   // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
   bool Add(std::string_view line) { return Add(line, KeyOf(line.data(), line.size())); }
   // The same, with the line's KeyOf already made.

@@ -41,7 +41,7 @@ double DistinctAmong(double lines, double distinct) {
 
 }  // namespace
 
-bool PiecesPay(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget) {
+PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget) {
   const std::size_t pieces = bounds.size() - 1;
   const std::uint64_t size = bounds.back();
   Progress quiet;
@@ -49,7 +49,7 @@ bool PiecesPay(const InputFile& input, const std::vector<std::uint64_t>& bounds,
   Sample middle;
   TakeSample(input, bounds[0], bounds[1], quiet, first);
   TakeSample(input, bounds[pieces / 2], bounds[pieces / 2 + 1], quiet, middle);
-  if (first.lines == 0 || first.table.empty()) return true;
+  if (first.lines == 0 || first.table.empty()) return {true, 0, 0};
   // The lines of the middle sample the first one holds too.
   std::uint64_t shared = 0;
   for (const CountedLine& line : middle.table.TakeLines()) {
@@ -63,9 +63,11 @@ bool PiecesPay(const InputFile& input, const std::vector<std::uint64_t>& bounds,
   const double bytes_per_line = kGrowthSlack * static_cast<double>(first.table.used_bytes()) / static_cast<double>(first.table.size());
   const double piece_lines = lines_per_byte * static_cast<double>(size) / static_cast<double>(pieces);
   const double file_lines = lines_per_byte * static_cast<double>(size);
-  const bool pieces_fit = DistinctAmong(piece_lines, distinct_in_file) * bytes_per_line <= static_cast<double>(memory_budget / pieces);
-  const bool one_table_fits = DistinctAmong(file_lines, distinct_in_file) * bytes_per_line <= static_cast<double>(memory_budget);
-  return pieces_fit || !one_table_fits;
+  const double lines_per_piece = DistinctAmong(piece_lines, distinct_in_file);
+  const double lines_in_file = DistinctAmong(file_lines, distinct_in_file);
+  const bool pieces_fit = lines_per_piece * bytes_per_line <= static_cast<double>(memory_budget / pieces);
+  const bool one_table_fits = lines_in_file * bytes_per_line <= static_cast<double>(memory_budget);
+  return {pieces_fit || !one_table_fits, static_cast<std::size_t>(lines_per_piece), static_cast<std::size_t>(lines_in_file)};
 }
 
 }  // namespace talverin::morvak

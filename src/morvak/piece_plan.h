@@ -5,7 +5,7 @@
 // have held in memory spill runs to disk. Told apart by two small samples, from the start and
 // the middle of the file: their distinct lines and how many the two share estimate how many
 // distinct lines the file has (the capture-recapture estimate) and so how large the tables
-// grow.
+// grow, which also lets each table start near the size it will reach.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,14 @@
 
 namespace talverin::morvak {
 
+struct PiecesOutlook {
+  bool pay;
+  // The distinct lines a piece's table is expected to hold, and one table of the whole file.
+  std::size_t lines_per_piece;
+  std::size_t lines_in_file;
+};
+
 // `bounds` are the pieces' starts and the file's end, as PieceBounds gives them.
-bool PiecesPay(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget);
+PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget);
 
 }  // namespace talverin::morvak

@@ -1,0 +1,54 @@
+// A line table started at the size it is expected to reach counts as one that grew there,
+// also past that size, and a reservation that would take more than half its budget is not
+// made, so that a small budget still holds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "morvak/line_table.h"
+
+namespace talverin::testing {
+namespace {
+
+constexpr std::size_t kLargeBudget = std::size_t{256} << 20;
+
+// Each line of `lines` added twice, the whole list then once more; the counts the table gives up.
+std::map<std::string, std::uint64_t> Counted(morvak::LineTable& table, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) EXPECT_TRUE(table.Add(line) && table.Add(line));
+  for (const std::string& line : lines) EXPECT_TRUE(table.Add(line));
+  std::map<std::string, std::uint64_t> counts;
+  for (const morvak::CountedLine& line : table.TakeLines()) counts[std::string(line.text())] += line.count;
+  return counts;
+}
+
+TEST(LineTableTest, ReservedTableCountsLikeOneThatGrew) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30000; ++i) lines.push_back("line " + std::to_string(i * 7919 % 30011));
+  morvak::LineTable grown(kLargeBudget);
+  const std::map<std::string, std::uint64_t> expected = Counted(grown, lines);
+  ASSERT_EQ(expected.size(), lines.size());
+  // Reserved for fewer lines than come, for about as many, and for far more.
+  for (const std::size_t reserved : {1000, 30000, 200000}) {
+    morvak::LineTable table(kLargeBudget);
+    table.Reserve(reserved);
+    EXPECT_EQ(Counted(table, lines), expected) << reserved;
+  }
+}
+
+TEST(LineTableTest, ReservationBeyondHalfTheBudgetIsNotMade) {
+  constexpr std::size_t kSmallBudget = std::size_t{1} << 20;
+  const std::size_t before = morvak::LineTable(kSmallBudget).used_bytes();
+  std::size_t made = 0;
+  for (std::size_t lines = 500; lines <= 50000; lines += 500) {
+    morvak::LineTable table(kSmallBudget);
+    table.Reserve(lines);
+    EXPECT_LE(table.used_bytes(), kSmallBudget / 2) << lines;
+    if (table.used_bytes() > before) ++made;
+  }
+  EXPECT_GT(made, 0u);
+}
+
+}  // namespace
+}  // namespace talverin::testing
