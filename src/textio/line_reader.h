@@ -147,7 +147,7 @@ class LineReader {
     if (record <= kChunk) {
       alignas(kChunk) char copies[2 * kChunk];
       for (std::size_t i = 0; i < kChunk; i += record) {
-        std::memcpy(copies + i, line.data(), line.size());
+        CopyShort(copies + i, line.data(), line.size());
         copies[i + line.size()] = line_bytes::kCarriageReturn;
         copies[i + line.size() + 1] = line_bytes::kLineFeed;
       }

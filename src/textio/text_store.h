@@ -75,7 +75,7 @@ class Text {
     CopyShort(bytes_.get(), bytes.data(), bytes.size());
     size_ = bytes.size();
   }
-  std::string_view view() const { return {bytes_.get(), size_}; }
+  std::string_view view() const { return size_ == 0 ? std::string_view("", 0) : std::string_view(bytes_.get(), size_); }
   std::size_t size() const { return size_; }
 
  private:
