@@ -144,7 +144,7 @@ class LineReader {
     // Short copies are compared several at a time: sixteen bytes of copies one after another
     // against as many bytes of the block (the block's padding covers the load past its end).
     constexpr std::size_t kChunk = 16;
-    if (record <= kChunk) {
+    if (line.size() <= kChunk - 2) {
       alignas(kChunk) char copies[2 * kChunk];
       for (std::size_t i = 0; i < kChunk; i += record) {
         CopyShort(copies + i, line.data(), line.size());
