@@ -103,11 +103,12 @@ std::size_t CountingThreads(const SortSettings& settings) {
   return std::max<std::size_t>(1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget}));
 }
 
-// Where to cut the file into pieces (nothing: it is counted in one table), and how many
-// distinct lines each table is expected to hold (0: not known).
+// Where to cut the file into pieces (nothing: it is counted in one table), how many distinct
+// lines each table is expected to hold (0: not known) and the bytes of each.
 struct CountPlan {
   std::vector<std::uint64_t> bounds;
   std::size_t lines_per_table = 0;
+  std::size_t line_size = 0;
 };
 
 // Counts the pieces between the plan's bounds on a thread each, in tables that start at the
@@ -131,7 +132,7 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
     for (std::size_t i = 0; i < pieces; ++i) {
       threads.emplace_back([&, i] {
         try {
-          counts[i]->table.Reserve(plan.lines_per_table);
+          counts[i]->table.Reserve(plan.lines_per_table, plan.line_size);
           CountLines(*sources[i], settings.run_directory, *counts[i]);
         } catch (...) {
           failures[i] = std::current_exception();
@@ -229,8 +230,8 @@ CountPlan PlanCount(const InputFile& input, std::uint64_t size, std::size_t piec
     if (bounds.size() <= 2) return {};
     if (settings.counting_threads != 0) return {std::move(bounds)};
     const PiecesOutlook outlook = LookAtPieces(input, bounds, settings.memory_budget);
-    if (outlook.pay) return {std::move(bounds), outlook.lines_per_piece};
-    return {{}, outlook.lines_in_file};
+    if (outlook.pay) return {std::move(bounds), outlook.lines_per_piece, outlook.line_size};
+    return {{}, outlook.lines_in_file, outlook.line_size};
   } catch (const Failure&) {
   }
   return {};
@@ -248,7 +249,7 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
     counts = CountPieces(input, plan, settings, progress);
   } else {
     counts.push_back(std::make_unique<PieceCount>(settings.memory_budget));
-    counts[0]->table.Reserve(plan.lines_per_table);
+    counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
     CountLines(input, settings.run_directory, *counts[0]);
   }
   WriteCounted(counts, settings, output, progress);

@@ -21,13 +21,20 @@ constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
 constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
-// A reserved line array has this share more room than was asked for, as the count asked
-// for is an estimate; the index has its own room from rounding up to a power of two.
+// The index and the line array grow by half as they fill: doubling would leave a large
+// table's arrays up to half empty, and a table that must fit its budget has no room for that.
+constexpr std::size_t kGrowthDivisor = 2;
+// A reserved line array has this share more room than was asked for, and the index room for
+// all of it, as the count asked for is an estimate.
 constexpr std::size_t kReserveMarginDivisor = 8;
-constexpr std::size_t kReserveBudgetDivisor = 2;
 // A slot is looked at before it is filled; a line's place is filled first.
 constexpr PageUse kIndexUse = PageUse::kReadFirst;
 constexpr PageUse kLinesUse = PageUse::kWrittenFirst;
+
+std::size_t Grown(std::size_t size) { return size + size / kGrowthDivisor; }
+
+// The slots an index needs to hold `lines` lines at most two thirds full.
+std::size_t IndexSlotsFor(std::size_t lines) { return (lines * kIndexFullSlots + kIndexFullLines - 1) / kIndexFullLines; }
 
 }  // namespace
 
@@ -35,19 +42,18 @@ LineTable::LineTable(std::size_t memory_budget)
     : budget_(memory_budget),
       arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)),
       index_(kInitialIndexSlots, kIndexUse),
-      index_mask_(kInitialIndexSlots - 1),
+      index_slots_(kInitialIndexSlots),
       lines_(kInitialLines, kLinesUse),
       lines_capacity_(kInitialLines) {}
 
-void LineTable::Reserve(std::size_t lines) {
+void LineTable::Reserve(std::size_t lines, std::size_t line_size) {
   if (lines > kMaxLines) return;
-  std::size_t slots = index_mask_ + 1;
-  while (lines * kIndexFullSlots > slots * kIndexFullLines) slots *= 2;
   const std::size_t capacity = std::max(lines_capacity_, lines + lines / kReserveMarginDivisor);
-  if (slots * sizeof(Slot) + capacity * sizeof(CountedLine) > budget_ / kReserveBudgetDivisor) return;
-  if (slots > index_mask_ + 1) {
+  const std::size_t slots = std::max(index_slots_, IndexSlotsFor(capacity));
+  if (slots * sizeof(Slot) + capacity * sizeof(CountedLine) + lines * line_size > budget_) return;
+  if (slots > index_slots_) {
     index_ = PageArray<Slot>(slots, kIndexUse);
-    index_mask_ = slots - 1;
+    index_slots_ = slots;
   }
   if (capacity > lines_capacity_) {
     lines_ = PageArray<CountedLine>(capacity, kLinesUse);
@@ -56,7 +62,7 @@ void LineTable::Reserve(std::size_t lines) {
 }
 
 std::size_t LineTable::UsedBytes() const {
-  return arena_.allocated_bytes() + (index_mask_ + 1) * sizeof(Slot) + lines_capacity_ * sizeof(CountedLine);
+  return arena_.allocated_bytes() + index_slots_ * sizeof(Slot) + lines_capacity_ * sizeof(CountedLine);
 }
 
 bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& key) const {
@@ -71,7 +77,7 @@ bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& ke
 }
 
 bool LineTable::Add(std::string_view line, const LineKey& key) {
-  for (std::size_t slot = key.hash & index_mask_;; slot = (slot + 1) & index_mask_) {
+  for (std::size_t slot = HomeSlot(key.hash);; slot = NextSlot(slot)) {
     Slot& entry = index_[slot];
     if (entry.position == 0) return AddNew(line, key, slot);
     if (!Holds(entry, line, key)) continue;
@@ -81,7 +87,7 @@ bool LineTable::Add(std::string_view line, const LineKey& key) {
 }
 
 bool LineTable::Contains(std::string_view line, const LineKey& key) const {
-  for (std::size_t slot = key.hash & index_mask_;; slot = (slot + 1) & index_mask_) {
+  for (std::size_t slot = HomeSlot(key.hash);; slot = NextSlot(slot)) {
     const Slot& entry = index_[slot];
     if (entry.position == 0) return false;
     if (Holds(entry, line, key)) return true;
@@ -89,11 +95,11 @@ bool LineTable::Contains(std::string_view line, const LineKey& key) const {
 }
 
 bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t slot) {
-  const std::size_t mask_before = index_mask_;
+  const std::size_t slots_before = index_slots_;
   if (!MakeRoomForNew(line.size())) return false;
-  if (index_mask_ != mask_before) {
-    slot = key.hash & index_mask_;
-    while (index_[slot].position != 0) slot = (slot + 1) & index_mask_;
+  if (index_slots_ != slots_before) {
+    slot = HomeSlot(key.hash);
+    while (index_[slot].position != 0) slot = NextSlot(slot);
   }
   lines_[size_] = CountedLine{arena_.Store(line), line.size(), 0, key.hash};
   ++size_;
@@ -103,10 +109,11 @@ bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t sl
 
 bool LineTable::MakeRoomForNew(std::size_t line_size) {
   const bool lines_full = size_ == lines_capacity_;
-  const bool index_full = (size_ + 1) * kIndexFullSlots > (index_mask_ + 1) * kIndexFullLines;
+  const bool index_full = (size_ + 1) * kIndexFullSlots > index_slots_ * kIndexFullLines;
+  // While an array grows, the old one and the new one are both held.
   std::size_t growth = arena_.GrowthFor(line_size);
-  if (lines_full) growth += 2 * lines_capacity_ * sizeof(CountedLine);
-  if (index_full) growth += 2 * (index_mask_ + 1) * sizeof(Slot);
+  if (lines_full) growth += Grown(lines_capacity_) * sizeof(CountedLine);
+  if (index_full) growth += Grown(index_slots_) * sizeof(Slot);
   if (size_ > 0 && (UsedBytes() + growth > budget_ || size_ >= kMaxLines)) return false;
   if (lines_full) GrowLines();
   if (index_full) GrowIndex();
@@ -114,7 +121,7 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
 }
 
 void LineTable::GrowLines() {
-  const std::size_t capacity = 2 * lines_capacity_;
+  const std::size_t capacity = Grown(lines_capacity_);
   PageArray<CountedLine> lines(capacity, kLinesUse);
   std::copy(lines_.get(), lines_.get() + size_, lines.get());
   lines_ = std::move(lines);
@@ -122,27 +129,27 @@ void LineTable::GrowLines() {
 }
 
 void LineTable::GrowIndex() {
-  const std::size_t old_slots = index_mask_ + 1;
+  const std::size_t old_slots = index_slots_;
   const PageArray<Slot> old_index = std::move(index_);
-  index_ = PageArray<Slot>(2 * old_slots, kIndexUse);
-  index_mask_ = 2 * old_slots - 1;
+  index_ = PageArray<Slot>(Grown(old_slots), kIndexUse);
+  index_slots_ = Grown(old_slots);
   for (std::size_t i = 0; i < old_slots; ++i) {
     // The lines' hashes are read in index order, at random places: fetch them ahead.
     const std::size_t ahead = i + kRehashPrefetchDistance;
     if (ahead < old_slots && old_index[ahead].position != 0) __builtin_prefetch(&lines_[old_index[ahead].position - 1]);
     const Slot& entry = old_index[i];
     if (entry.position == 0) continue;
-    std::size_t slot = lines_[entry.position - 1].scratch & index_mask_;
-    while (index_[slot].position != 0) slot = (slot + 1) & index_mask_;
+    std::size_t slot = HomeSlot(lines_[entry.position - 1].scratch);
+    while (index_[slot].position != 0) slot = NextSlot(slot);
     index_[slot] = entry;
   }
 }
 
 void LineTable::FoldSlotCounts() {
-  for (std::size_t i = 0; i <= index_mask_; ++i) {
+  for (std::size_t i = 0; i < index_slots_; ++i) {
     // The lines are reached in index order, at random places: fetch them ahead.
     const std::size_t ahead = i + kRehashPrefetchDistance;
-    if (ahead <= index_mask_ && index_[ahead].position != 0) __builtin_prefetch(&lines_[index_[ahead].position - 1], 1);
+    if (ahead < index_slots_ && index_[ahead].position != 0) __builtin_prefetch(&lines_[index_[ahead].position - 1], 1);
     const Slot& entry = index_[i];
     if (entry.position != 0) lines_[entry.position - 1].count += entry.count;
   }
@@ -164,9 +171,9 @@ std::span<CountedLine> LineTable::TakeLines() {
 void LineTable::Clear() {
   if (index_.empty()) {
     index_ = PageArray<Slot>(kInitialIndexSlots, kIndexUse);
-    index_mask_ = kInitialIndexSlots - 1;
+    index_slots_ = kInitialIndexSlots;
   } else {
-    std::fill(index_.get(), index_.get() + index_mask_ + 1, Slot{});
+    std::fill(index_.get(), index_.get() + index_slots_, Slot{});
   }
   size_ = 0;
   arena_.Reset();

@@ -23,17 +23,18 @@ class LineTable {
  public:
   explicit LineTable(std::size_t memory_budget);
 
-  // Makes room for `lines` distinct lines at once, so that the index and the line array need
-  // not grow to that size step by step; nothing when that room would take more than half the
-  // budget. REQUIRES: the table is empty.
-  void Reserve(std::size_t lines);
+  // Makes room for `lines` distinct lines of about `line_size` bytes each at once, so that the
+  // index and the line array need not grow to that size step by step; nothing when the index,
+  // the line array and those lines' bytes would not fit the budget together, as such a table
+  // spills before it holds them anyway. REQUIRES: the table is empty.
+  void Reserve(std::size_t lines, std::size_t line_size);
   // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
   bool Add(std::string_view line) { return Add(line, KeyOf(line.data(), line.size())); }
   // The same, with the line's KeyOf already made.
   bool Add(std::string_view line, const LineKey& key);
   // Starts fetching the memory that adding a line with this hash will look at first, so that
   // a batch of lines can wait for memory together rather than one after another.
-  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[hash & index_mask_]); }
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
   // overwrites its hashes, so only Clear may follow.
   std::span<const CountedLine> SortedLines();
@@ -49,7 +50,7 @@ class LineTable {
   // Whether the table holds this line. REQUIRES: the index is still there (no TakeLines).
   bool Contains(std::string_view line, const LineKey& key) const;
   // Whether the index is small enough to stay in the processor's caches.
-  bool fits_in_cache() const { return (index_mask_ + 1) * sizeof(Slot) <= kCachedIndexBytes; }
+  bool fits_in_cache() const { return index_slots_ * sizeof(Slot) <= kCachedIndexBytes; }
 
  private:
   // A slot of the index: position 0 is empty, else the line's place in `lines_` plus one.
@@ -62,6 +63,12 @@ class LineTable {
     std::uint32_t count;
   };
 
+  // Where a line with this hash is looked for first: the high half of hash times slot count,
+  // so that the index may have any number of slots, and not only a power of two.
+  std::size_t HomeSlot(std::uint64_t hash) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * index_slots_) >> 64);
+  }
+  std::size_t NextSlot(std::size_t slot) const { return slot + 1 == index_slots_ ? 0 : slot + 1; }
   void FoldSlotCounts();
   bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
   bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
@@ -73,7 +80,7 @@ class LineTable {
   std::size_t budget_;
   ByteArena arena_;
   PageArray<Slot> index_;
-  std::size_t index_mask_ = 0;
+  std::size_t index_slots_ = 0;
   PageArray<CountedLine> lines_;
   std::size_t lines_capacity_ = 0;
   std::size_t size_ = 0;

@@ -15,7 +15,7 @@ constexpr std::uint64_t kSampleBytes = std::uint64_t{1} << 20;
 constexpr std::size_t kSampleBlockSize = 64 * 1024;
 // Far more than a sample's table can take, so that a sample is never cut short.
 constexpr std::size_t kSampleBudget = std::size_t{256} << 20;
-// Room for the growth of a table's index and arrays, which double as they fill.
+// Room for the growth of a table's index and arrays, which grow by half as they fill.
 constexpr double kGrowthSlack = 1.5;
 
 struct Sample {
@@ -49,7 +49,7 @@ PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64
   Sample middle;
   TakeSample(input, bounds[0], bounds[1], quiet, first);
   TakeSample(input, bounds[pieces / 2], bounds[pieces / 2 + 1], quiet, middle);
-  if (first.lines == 0 || first.table.empty()) return {true, 0, 0};
+  if (first.lines == 0 || first.table.empty()) return {true, 0, 0, 0};
   // The lines of the middle sample the first one holds too.
   std::uint64_t shared = 0;
   for (const CountedLine& line : middle.table.TakeLines()) {
@@ -67,7 +67,8 @@ PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64
   const double lines_in_file = DistinctAmong(file_lines, distinct_in_file);
   const bool pieces_fit = lines_per_piece * bytes_per_line <= static_cast<double>(memory_budget / pieces);
   const bool one_table_fits = lines_in_file * bytes_per_line <= static_cast<double>(memory_budget);
-  return {pieces_fit || !one_table_fits, static_cast<std::size_t>(lines_per_piece), static_cast<std::size_t>(lines_in_file)};
+  return {pieces_fit || !one_table_fits, static_cast<std::size_t>(lines_per_piece), static_cast<std::size_t>(lines_in_file),
+          static_cast<std::size_t>(std::ceil(1 / lines_per_byte))};
 }
 
 }  // namespace talverin::morvak

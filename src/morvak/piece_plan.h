@@ -21,6 +21,8 @@ struct PiecesOutlook {
   // The distinct lines a piece's table is expected to hold, and one table of the whole file.
   std::size_t lines_per_piece;
   std::size_t lines_in_file;
+  // The bytes a line takes in the file, on average, its line end included.
+  std::size_t line_size;
 };
 
 // `bounds` are the pieces' starts and the file's end, as PieceBounds gives them.

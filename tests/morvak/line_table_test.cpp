@@ -1,6 +1,6 @@
 // A line table started at the size it is expected to reach counts as one that grew there,
-// also past that size, and a reservation that would take more than half its budget is not
-// made, so that a small budget still holds.
+// also past that size, and a reservation is made only when the expected lines fit the budget
+// with it, so that a small budget still holds.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,22 +32,35 @@ TEST(LineTableTest, ReservedTableCountsLikeOneThatGrew) {
   // Reserved for fewer lines than come, for about as many, and for far more.
   for (const std::size_t reserved : {1000, 30000, 200000}) {
     morvak::LineTable table(kLargeBudget);
-    table.Reserve(reserved);
+    table.Reserve(reserved, 10);
     EXPECT_EQ(Counted(table, lines), expected) << reserved;
   }
 }
 
-TEST(LineTableTest, ReservationBeyondHalfTheBudgetIsNotMade) {
+// The lines a reservation was made for fit the budget beside it: every one is taken. And one
+// is made for nearly as many lines as the budget holds: with its index and line array each
+// line of 12 bytes takes about 100.
+TEST(LineTableTest, ReservationLeavesRoomForItsLines) {
   constexpr std::size_t kSmallBudget = std::size_t{1} << 20;
+  constexpr std::size_t kLineSize = 12;
   const std::size_t before = morvak::LineTable(kSmallBudget).used_bytes();
   std::size_t made = 0;
+  std::size_t most_lines = 0;
   for (std::size_t lines = 500; lines <= 50000; lines += 500) {
     morvak::LineTable table(kSmallBudget);
-    table.Reserve(lines);
-    EXPECT_LE(table.used_bytes(), kSmallBudget / 2) << lines;
-    if (table.used_bytes() > before) ++made;
+    table.Reserve(lines, kLineSize);
+    EXPECT_LE(table.used_bytes() + lines * kLineSize, kSmallBudget) << lines;
+    if (table.used_bytes() == before) continue;
+    ++made;
+    most_lines = lines;
+    for (std::size_t i = 0; i < lines; ++i) {
+      std::string line = std::to_string(i);
+      line.resize(kLineSize, 'x');
+      ASSERT_TRUE(table.Add(line)) << lines << " " << i;
+    }
   }
   EXPECT_GT(made, 0u);
+  EXPECT_GE(most_lines, kSmallBudget / 128);
 }
 
 }  // namespace
