@@ -1,8 +1,9 @@
 // Fuzzes the line reader and the word scanner against the reference models. Each input is two
 // control bytes and the file's data. The reader is fed in pieces of random size, as a pipe
 // would deliver them, with the end test asked a random number of times before each read; then
-// the same data goes through a real text line file into the scanner, whose unsorted word file
-// must hold exactly the reference's words up to the failure the rules name, if any.
+// the same data goes through a real text line file into the scanner, as a run scans a file,
+// and its unsorted word file must hold exactly the reference's words up to the failure the
+// rules name, if any.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +122,7 @@ void CheckScanner(std::string_view data, const std::vector<std::string>& lines) 
     TextLineFile& input = TextLineFile::OpenForReading(input_path);
     TextLineFile& unsorted = TextLineFile::OpenForWriting(output_path);
     WordScanner scanner(unsorted, number_of_words);
-    while (!input.AtEnd()) scanner.ScanLine(input.ReadLine());
+    scanner.ScanFile(input);
     unsorted.Close();
     input.Close();
   } catch (const Failure& failure) {
