@@ -21,17 +21,17 @@ constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
 constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
-// The index and the line array grow by half as they fill: doubling would leave a large
-// table's arrays up to half empty, and a table that must fit its budget has no room for that.
-constexpr std::size_t kGrowthDivisor = 2;
+// The index and the line array double as they fill while that takes this small share of
+// the budget, so that a small table reaches its size in few steps; beyond, they grow by
+// half, as doubling would leave a large table's arrays up to half empty, and a table that
+// must fit its budget has no room for that.
+constexpr std::size_t kDoublingBudgetDivisor = 16;
 // A reserved line array has this share more room than was asked for, and the index room for
 // all of it, as the count asked for is an estimate.
 constexpr std::size_t kReserveMarginDivisor = 8;
 // A slot is looked at before it is filled; a line's place is filled first.
 constexpr PageUse kIndexUse = PageUse::kReadFirst;
 constexpr PageUse kLinesUse = PageUse::kWrittenFirst;
-
-std::size_t Grown(std::size_t size) { return size + size / kGrowthDivisor; }
 
 // The slots an index needs to hold `lines` lines at most two thirds full.
 std::size_t IndexSlotsFor(std::size_t lines) { return (lines * kIndexFullSlots + kIndexFullLines - 1) / kIndexFullLines; }
@@ -59,6 +59,11 @@ void LineTable::Reserve(std::size_t lines, std::size_t line_size) {
     lines_ = PageArray<CountedLine>(capacity, kLinesUse);
     lines_capacity_ = capacity;
   }
+}
+
+std::size_t LineTable::Grown(std::size_t count, std::size_t value_size) const {
+  if (2 * count * value_size <= budget_ / kDoublingBudgetDivisor) return 2 * count;
+  return count + count / 2;
 }
 
 std::size_t LineTable::UsedBytes() const {
@@ -112,8 +117,8 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
   const bool index_full = (size_ + 1) * kIndexFullSlots > index_slots_ * kIndexFullLines;
   // While an array grows, the old one and the new one are both held.
   std::size_t growth = arena_.GrowthFor(line_size);
-  if (lines_full) growth += Grown(lines_capacity_) * sizeof(CountedLine);
-  if (index_full) growth += Grown(index_slots_) * sizeof(Slot);
+  if (lines_full) growth += Grown(lines_capacity_, sizeof(CountedLine)) * sizeof(CountedLine);
+  if (index_full) growth += Grown(index_slots_, sizeof(Slot)) * sizeof(Slot);
   if (size_ > 0 && (UsedBytes() + growth > budget_ || size_ >= kMaxLines)) return false;
   if (lines_full) GrowLines();
   if (index_full) GrowIndex();
@@ -121,7 +126,7 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
 }
 
 void LineTable::GrowLines() {
-  const std::size_t capacity = Grown(lines_capacity_);
+  const std::size_t capacity = Grown(lines_capacity_, sizeof(CountedLine));
   PageArray<CountedLine> lines(capacity, kLinesUse);
   std::copy(lines_.get(), lines_.get() + size_, lines.get());
   lines_ = std::move(lines);
@@ -131,8 +136,8 @@ void LineTable::GrowLines() {
 void LineTable::GrowIndex() {
   const std::size_t old_slots = index_slots_;
   const PageArray<Slot> old_index = std::move(index_);
-  index_ = PageArray<Slot>(Grown(old_slots), kIndexUse);
-  index_slots_ = Grown(old_slots);
+  index_slots_ = Grown(old_slots, sizeof(Slot));
+  index_ = PageArray<Slot>(index_slots_, kIndexUse);
   for (std::size_t i = 0; i < old_slots; ++i) {
     // The lines' hashes are read in index order, at random places: fetch them ahead.
     const std::size_t ahead = i + kRehashPrefetchDistance;

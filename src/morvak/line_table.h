@@ -73,6 +73,8 @@ class LineTable {
   bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
   bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
   bool MakeRoomForNew(std::size_t line_size);
+  // The size an array of `count` values of `value_size` bytes grows to.
+  std::size_t Grown(std::size_t count, std::size_t value_size) const;
   void GrowLines();
   void GrowIndex();
   std::size_t UsedBytes() const;

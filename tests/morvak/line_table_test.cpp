@@ -13,6 +13,8 @@ namespace talverin::testing {
 namespace {
 
 constexpr std::size_t kLargeBudget = std::size_t{256} << 20;
+// Small enough that the arrays of the table below stop doubling and grow by half.
+constexpr std::size_t kGrowingBudget = std::size_t{8} << 20;
 
 // Each line of `lines` added twice, the whole list then once more; the counts the table gives up.
 std::map<std::string, std::uint64_t> Counted(morvak::LineTable& table, const std::vector<std::string>& lines) {
@@ -26,7 +28,7 @@ std::map<std::string, std::uint64_t> Counted(morvak::LineTable& table, const std
 TEST(LineTableTest, ReservedTableCountsLikeOneThatGrew) {
   std::vector<std::string> lines;
   for (int i = 0; i < 30000; ++i) lines.push_back("line " + std::to_string(i * 7919 % 30011));
-  morvak::LineTable grown(kLargeBudget);
+  morvak::LineTable grown(kGrowingBudget);
   const std::map<std::string, std::uint64_t> expected = Counted(grown, lines);
   ASSERT_EQ(expected.size(), lines.size());
   // Reserved for fewer lines than come, for about as many, and for far more.
