@@ -44,9 +44,7 @@ TEST_F(PieceCountTest, RandomLineEndsGiveTheOneReaderBytes) {
   constexpr char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', 'a'};
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
-    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
-    for (char& byte : bytes) byte = kAlphabet[random() % sizeof kAlphabet];
-    if (round % 5 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+    const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 400, round % 5 == 0);
     const std::string expected = Sorted(bytes, 1);
     for (const std::size_t threads : {2, 3, 7}) {
       ASSERT_EQ(Sorted(bytes, threads), expected) << "round " << round << ", " << threads << " threads";

@@ -139,4 +139,11 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
 std::string TalverinBinary() { return TALVERIN_BINARY; }
 std::string MorvakBinary() { return MORVAK_BINARY; }
 
+std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::size_t longest, bool ctrl_z) {
+  std::string bytes(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
+  for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+  if (ctrl_z && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+  return bytes;
+}
+
 }  // namespace talverin::testing

@@ -1,13 +1,16 @@
 // Helpers for tests that work on a real file system with real processes: a temporary
 // directory removed afterwards, whole-file reads and writes, and running a built program with
-// its standard output captured in a file, optional resource limits and environment changes.
+// its standard output captured in a file, optional resource limits and environment changes;
+// random bytes for tests that compare two ways of reading the same file.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talverin::testing {
@@ -33,6 +36,9 @@ bool FileExists(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& path);
 // A script file with mode 0755.
 void WriteExecutable(const std::string& path, const std::string& text);
+// Up to `longest` bytes, each drawn from `alphabet`; with `ctrl_z`, one of them (if any) then
+// made a Ctrl-Z, which ends the data wherever it stands.
+std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::size_t longest, bool ctrl_z);
 
 struct RunOptions {
   std::vector<std::string> arguments = {};  // after the program's name

@@ -13,6 +13,7 @@ namespace talverin {
 namespace {
 
 using testing::FailureOf;
+using testing::RandomBytes;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -95,9 +96,7 @@ TEST(LineCutting, LinesTakenInBulkAreTheLinesReadOneByOne) {
   std::mt19937 random(5);
   TempDir dir;
   for (int round = 0; round < 300; ++round) {
-    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 1500)(random), ' ');
-    for (char& byte : bytes) byte = kAlphabet[random() % sizeof kAlphabet];
-    if (round % 4 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+    const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 1500, round % 4 == 0);
     WriteFile(dir / "in", bytes);
     ASSERT_EQ(ReadAllLinesInBulk(dir / "in"), ReadAllLines(dir / "in")) << "round " << round;
   }

@@ -13,6 +13,7 @@ namespace talverin {
 namespace {
 
 using testing::ReadFile;
+using testing::RandomBytes;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -83,9 +84,7 @@ TEST(ScanFile, GivesTheWordsOfItsLinesReadOneByOne) {
   std::mt19937 random(11);
   TempDir dir;
   for (int round = 0; round < 200; ++round) {
-    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 2000)(random), ' ');
-    for (char& byte : bytes) byte = kAlphabet[random() % sizeof kAlphabet];
-    if (round % 5 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1a';
+    const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 2000, round % 5 == 0);
     WriteFile(dir / "in", bytes);
     std::vector<std::string> lines;
     {
