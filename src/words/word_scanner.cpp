@@ -118,11 +118,12 @@ PieceClasses LowerTextPiece(std::string_view text, std::size_t piece, char* lowe
 
 // Calls `take(start, end)` for each word of the text, in order, the text lower-cased into
 // `lowered_` on the way. The text is a line, or whole lines with their line ends, which
-// separate words as any other byte that is not a letter or joiner does. One pass over 64-byte pieces, each looked at through bit masks: the
-// bytes of words are the letters, and each joiner with a letter directly before and after it
-// (so the piece after is classed before this one is settled); words start and end where a
-// word bit differs from the one before it, by turns. A word that runs to the end of the line
-// ends at the zero bit past it, in the piece after the last.
+// separate words as any other byte that is not a letter or joiner does. One pass over 64-byte
+// pieces, each looked at through bit masks: the bytes of words are the letters, and each
+// joiner with a letter directly before and after it (so the piece after is classed before
+// this one is settled); words start and end where a word bit differs from the one before it,
+// by turns. A word that runs to the end of the text ends at the zero bit past it, in the
+// piece after the last.
 template <WordScanner::Reach kReach, typename Take>
 [[gnu::always_inline]] inline void WordScanner::ForEachWord(std::string_view text, Take take) {
   const std::size_t pieces = (text.size() + kPiece - 1) / kPiece;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "textio/text_line_file.h"
 #include "textio/text_store.h"
@@ -44,7 +43,7 @@ class WordScanner {
 
   TextLineFile& unsorted_word_file_;
   std::int64_t& number_of_words_;
-  // The line lower-cased, reused for every line, so scanning allocates only when a line is
+  // The text lower-cased, reused for every text, so scanning allocates only when a text is
   // longer than any before it.
   std::string lowered_;
   StoreCharge pending_word_charge_;
