@@ -47,8 +47,8 @@ void RunSequence::Run(std::string_view raw_tail) {
   console_.WriteNumberLine(number_of_words_);
 
   const std::string base_name = FormBaseName(command_tail.view());
-  SortStep(DerivedName(base_name, kUnsortedSuffix), DerivedName(base_name, kSortedSuffix));
-  CollapseSortedWords(base_name);
+  const SortedWordFile sorted = SortStep(DerivedName(base_name, kUnsortedSuffix), DerivedName(base_name, kSortedSuffix));
+  CollapseSortedWords(base_name, sorted);
   TextLineFile::CloseAll();
 }
 
@@ -63,11 +63,14 @@ void RunSequence::ScanInput(std::string_view command_tail) {
   input.Close();
 }
 
-void RunSequence::CollapseSortedWords(const std::string& base_name) {
+void RunSequence::CollapseSortedWords(const std::string& base_name, SortedWordFile sorted_word_file) {
   console_.Write(kCreatingLabel);
   console_.Write(DerivedName(base_name, kWordListDisplaySuffix));
   console_.WriteLine(kCreatingEllipsis);
-  TextLineFile& sorted = TextLineFile::OpenForReading(DerivedName(base_name, kSortedSuffix));
+  // A sorted word file that counts as missing fails as a missing one does, at the same site.
+  const CallSite open_sorted = CallSite::current();
+  if (sorted_word_file == SortedWordFile::kCountsAsMissing) Fail(ErrorNumber::kFileNotFound, open_sorted);
+  TextLineFile& sorted = TextLineFile::OpenForReading(DerivedName(base_name, kSortedSuffix), open_sorted);
   TextLineFile& word_list = TextLineFile::OpenForWriting(DerivedName(base_name, kWordListSuffix));
   DuplicateCollapser(sorted, word_list);
   word_list.Close();

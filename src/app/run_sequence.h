@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "sort/sort_step.h"
 
 namespace talverin {
 
@@ -31,7 +32,7 @@ class RunSequence {
 
  private:
   void ScanInput(std::string_view command_tail);
-  void CollapseSortedWords(const std::string& base_name);
+  void CollapseSortedWords(const std::string& base_name, SortedWordFile sorted_word_file);
 
   Console& console_;
   std::int64_t number_of_words_ = 0;

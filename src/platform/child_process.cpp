@@ -50,7 +50,7 @@ std::optional<std::string> FindProgram(const std::string& program) {
   return std::nullopt;
 }
 
-SystemError RunAndWait(const std::string& path, const std::vector<std::string>& arguments) {
+ChildEnd RunAndWait(const std::string& path, const std::vector<std::string>& arguments) {
   std::vector<std::string> strings{path};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -58,12 +58,14 @@ SystemError RunAndWait(const std::string& path, const std::vector<std::string>& 
   argv.push_back(nullptr);
   pid_t child = 0;
   const int error = ::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return error;
+  if (error != 0) return {error, false};
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) break;
+  for (;;) {
+    if (::waitpid(child, &status, 0) == child) return {0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+    // With SIGCHLD ignored the system reaps the child itself: its status is lost, so it is not
+    // known to have succeeded.
+    if (errno != EINTR) return {0, false};
   }
-  return 0;
 }
 
 }  // namespace talverin::platform

@@ -1,6 +1,6 @@
 // Starting a program as a child process with the caller's environment, directory and
 // standard handles, finding it along PATH or beside the running executable, and waiting
-// for it to end.
+// for it to end, telling a child that exited with status 0 from one that failed or was killed.
 #pragma once
 
 #include <optional>
@@ -15,8 +15,12 @@ namespace talverin::platform {
 // else in the directory of the running executable; nothing when neither has it.
 std::optional<std::string> FindProgram(const std::string& program);
 
+struct ChildEnd {
+  SystemError start_error = 0;  // the errno of a failed start; 0 when the program ran
+  bool succeeded = false;       // it ran and exited with status 0
+};
+
 // Starts the program with these arguments (after its name) and waits until it has ended.
-// Returns 0 once it has ended, whatever its exit status, or the errno of a failed start.
-SystemError RunAndWait(const std::string& path, const std::vector<std::string>& arguments);
+ChildEnd RunAndWait(const std::string& path, const std::vector<std::string>& arguments);
 
 }  // namespace talverin::platform

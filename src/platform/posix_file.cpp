@@ -104,3 +104,17 @@ SystemError RenameFile(const std::string& from, const std::string& to) {
 }
 
 }  // namespace talverin::platform
+
+namespace talverin::platform {
+
+bool StampOfPath(const std::string& path, FileStamp& stamp) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  stamp = {{status.st_dev, status.st_ino},
+           static_cast<std::uint64_t>(status.st_size),
+           static_cast<std::int64_t>(status.st_mtim.tv_sec),
+           static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+  return true;
+}
+
+}  // namespace talverin::platform

@@ -62,3 +62,20 @@ SystemError RemoveFile(const std::string& path);
 SystemError RenameFile(const std::string& from, const std::string& to);
 
 }  // namespace talverin::platform
+
+namespace talverin::platform {
+
+// What tells one version of a file from another: which file it is, its size and the time it
+// was last modified, to the nanosecond.
+struct FileStamp {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file a path names, following links; false when it names nothing.
+bool StampOfPath(const std::string& path, FileStamp& stamp);
+
+}  // namespace talverin::platform
