@@ -1,7 +1,9 @@
-// Entry point of talverin. Ctrl-C, Ctrl-\ and broken pipes are ignored for the whole run; the
-// run sequence runs for the command line's arguments; a failure becomes its report, every
-// file is closed and, at the terminal, a key is waited for. Then the terminal gets its colours
-// and the old signal dispositions are set back, and the exit status is 0 or 255.
+// Entry point of talverin. Standard handles that are closed are first opened on /dev/null, so
+// no file of the run takes one. Ctrl-C, Ctrl-\, broken pipes and a file size limit are
+// ignored for the whole run; the run sequence runs for the command line's arguments; a
+// failure becomes its report, every file is closed and, at the terminal, a key is waited for.
+// Then the terminal gets its colours and the old signal dispositions are set back, and the
+// exit status is 0 or 255.
 #include <new>
 
 #include "app/command_tail.h"
@@ -11,6 +13,7 @@
 #include "console/failure_report.h"
 #include "console/key_wait.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "textio/text_line_file.h"
 
 namespace {
@@ -44,6 +47,7 @@ int RunToEnd(talverin::Console& console, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  talverin::platform::OpenClosedStandardHandles();
   talverin::platform::IgnoredSignals ignored_signals;
   talverin::Console console = talverin::Console::FromStandardHandles();
   const int exit_status = RunToEnd(console, argc, argv);

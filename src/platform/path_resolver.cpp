@@ -80,8 +80,15 @@ ResolvedName ResolveName(std::string_view name) {
       break;
     }
   }
-  // A name such as "dir/" names the directory itself.
-  result.path = directory.empty() ? std::string(name) : directory;
+  if (directory.empty()) {
+    result.path = std::string(name);
+  } else if (!name.empty() && name.back() == '/' && directory.back() != '/') {
+    // A name such as "dir/" names a directory: the slash stays, so that the system refuses a
+    // file named so (ENOTDIR) rather than the file being taken.
+    result.path = directory + "/";
+  } else {
+    result.path = std::move(directory);
+  }
   return result;
 }
 

@@ -3,7 +3,8 @@
 // directory (or the root for a name starting with "/"): a component that exists exactly as
 // spelled is taken; otherwise the directory entry equal to it with ASCII letters compared
 // without case, the lowest in byte order of several. A last component that matches nothing
-// keeps its spelling, so a file to be created gets the name as the program formed it.
+// keeps its spelling, so a file to be created gets the name as the program formed it. A name
+// ending in "/" keeps that slash, so it can only name a directory.
 #pragma once
 
 #include <string>

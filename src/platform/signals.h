@@ -1,7 +1,9 @@
-// The signals that must not end a run: Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT) and a closed pipe on
-// standard output (SIGPIPE) are ignored from construction until Restore, which sets back the
+// The signals that must not end a run: Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), a closed pipe on
+// standard output (SIGPIPE) and a file size limit (SIGXFSZ, so that the write fails with EFBIG
+// and is reported) are ignored from construction until Restore, which sets back the
 // dispositions found at construction. Children started meanwhile inherit the ignored
-// dispositions, so the keyboard cannot stop the sort command either.
+// dispositions, so the keyboard cannot stop the sort command either, and a size limit makes
+// its writes fail too.
 #pragma once
 
 #include <signal.h>
@@ -21,7 +23,7 @@ class IgnoredSignals {
   void Restore();
 
  private:
-  static constexpr std::array<int, 3> kIgnored = {SIGINT, SIGQUIT, SIGPIPE};
+  static constexpr std::array<int, 4> kIgnored = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
 
   std::array<struct sigaction, kIgnored.size()> old_actions_{};
   bool restored_ = false;

@@ -1,10 +1,25 @@
 #include "platform/standard_streams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix_file.h"
 
 namespace talverin::platform {
+
+void OpenClosedStandardHandles() {
+  for (const int fd : {kStandardInput, kStandardOutput, kStandardError}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is taken, and the handles below `fd` are open by now.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 

@@ -7,7 +7,7 @@
 namespace talverin::platform {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGPIPE};
+constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 void CallersHandler(int) {}
 
