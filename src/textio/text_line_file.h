@@ -51,6 +51,12 @@ class TextLineFile final {
     if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site);
     return line;
   }
+  // ReadLine into a text of the caller's: the line and its copy are one text, charged once.
+  void ReadLineInto(Text& text, CallSite site = CallSite::current()) {
+    const std::string_view line = ReadLine(site);
+    line_charge_.Release();
+    text.Assign(line, site);
+  }
   // ReadLine for each next line that lies whole in the block buffer, handing each to
   // `take(line)`, valid during that call; stops where a line needs the next block or a closer
   // look, which ReadLine then reads, and returns true; or, when `take` returns false, after

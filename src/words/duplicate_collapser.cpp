@@ -46,8 +46,9 @@ void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list)
       skip_copies = false;
     } while (!sorted_word_file.ReadWholeLines(take));
   };
-  // The first read makes no end test, so an empty file ends the run here.
-  previous.Assign(sorted_word_file.ReadLine());
+  // The first read makes no end test, so an empty file ends the run here. Its line is the
+  // previous line, one text; from then on the previous and the current line are held.
+  sorted_word_file.ReadLineInto(previous);
   take_block();
   while (!sorted_word_file.AtEnd()) {
     take(sorted_word_file.ReadLine());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "test_support.h"
 #include "textio/text_line_file.h"
 #include "words/duplicate_collapser.h"
@@ -93,6 +94,23 @@ TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
     sorted.Close();
     expected += previous + "\r\n";
     ASSERT_EQ(Collapse(bytes), expected) << "round " << round;
+  }
+}
+
+// The collapser holds the previous and the current line; before the loop only the first
+// line, once. Each costs its length and 4 in the store of 65,520 bytes, here alone in it.
+TEST(Collapsing, HoldsTheLongestLinesTheStoreAllows) {
+  const std::string longest(32766, 'q');
+  const std::string other(32766, 'r');
+  for (const std::string& only : {std::string(32755, 'q'), longest}) {
+    EXPECT_EQ(Collapse(only + "\r\n"), only + "\r\n") << only.size();
+  }
+  EXPECT_EQ(Collapse(longest + "\r\n" + std::string(32746, 'r') + "\r\n"),
+            longest + "\r\n" + std::string(32746, 'r') + "\r\n");
+  for (const std::string& second : {longest, other, std::string(32747, 'r')}) {
+    EXPECT_EQ(testing::FailureOf([&] { Collapse(longest + "\r\n" + second + "\r\n"); }),
+              ErrorNumber::kOutOfStringSpace)
+        << second.substr(0, 1) << second.size();
   }
 }
 
