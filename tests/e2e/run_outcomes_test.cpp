@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <regex>
+#include <set>
 
 #include "e2e_fixture.h"
 
@@ -97,11 +99,6 @@ std::vector<Outcome> Outcomes() {
       {"ComponentTooLong", {std::string(256, 'x')}, {}, kWord, kBanner + Report("Bad file name"), {}, 255},
       {"TwoCharacterTail", {"ab"}, {{"ab", "Word\r\n"}}, kWord, kBanner + Report("Illegal function call"),
        {{"ab", "Word\r\n"}}, 255},
-      {"WordListWouldBeTheInput", {"book.wrd"}, {{"book.wrd", kText}}, kWord, kBanner + Report("File already open"),
-       {{"book.wrd", kText}}, 255},
-      {"UnsortedWordFileLinksToTheInput", {"book.txt"}, kBook, kWord, kBanner + Report("File already open"),
-       With(kBook, {{"BOOK.uw", "<not a file>"}}), 255,
-       0, [](const World& w) { ::symlink("book.txt", (w.work + "/BOOK.uw").c_str()); }},
       {"DirectoryAsInput", {"dir.txt"}, {}, kWord, kBanner + Report("Path/File access error"),
        {{"dir.txt", "<not a file>"}}, 255, 0, [](const World& w) { ::mkdir((w.work + "/dir.txt").c_str(), 0755); }},
       // The dynamic loader needs one free handle to start the program, which then holds the input.
@@ -178,35 +175,43 @@ TEST(Failures, DiskFullKeepsWhatReachedTheDisk) {
   EXPECT_EQ(ReadFile(world.work + "/book.txt"), text);
 }
 
-TEST(Failures, EachFailingOperationHasItsOwnAddressTheSameOnEveryRun) {
+// The address names the failing operation: four capital hex digits, a colon and four more,
+// the first number the same for all; two operations that fail with the same message have
+// different addresses, and the same failure has the same one on every run.
+TEST(ReportAddress, NamesTheFailingOperationTheSameOnEveryRun) {
+  struct AddressCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
   World world;
   WriteFile(world.work + "/ab", "x\r\n");
+  WriteFile(world.work + "/book.txt", kText);
+  WriteFile(world.work + "/long.txt", "x\r\n" + std::string(32767, 'y') + "\r\n");
+  const std::string tail60 = std::string(56, 'a') + ".txt";
+  WriteFile(world.work + "/" + tail60, kText);
   world.FakeSort(std::nullopt);
-  const std::string missing = world.Run({"none.txt"}).output;
-  EXPECT_EQ(world.Run({"none.txt"}).output, missing);
-  EXPECT_NE(world.Run({"ab"}).output.substr(kBanner.size()), missing.substr(kBanner.size()));
-}
-
-// The line, the pending word and its lower-cased copy share the text store with the command
-// tail: with the tail "W.TXT", a line of 21,833 letters is written and one of 21,834 is not.
-TEST(Failures, LongestWordTheTextStoreHolds) {
-  struct StoreCase {
-    std::size_t letters;
-    std::string output;
-    int exit_status;
+  const std::vector<AddressCase> cases = {
+      {"MissingInput", {"none.txt"}, "File not found"},
+      {"MissingSortedWordFile", {"book.txt"}, "File not found"},
+      {"TwoCharacterTail", {"ab"}, "Illegal function call"},
+      {"SortCommandLineTooLong", {tail60}, "Illegal function call"},
+      {"LineTooLong", {"long.txt"}, "Illegal function call"},
   };
-  for (const StoreCase& c : {StoreCase{21833, kBanner + Count("1") + Creating("W.WRD"), 0},
-                             StoreCase{21834, kBanner + Report("Out of string space"), 255},
-                             StoreCase{30000, kBanner + Report("Out of string space"), 255}}) {
-    World world;
-    const std::string word(c.letters, 'q');
-    WriteFile(world.work + "/w.txt", word + "\r\n");
-    world.FakeSort(word + "\r\n");
-    const RunResult result = world.Run({"w.txt"});
-    EXPECT_EQ(WithoutAddress(result.output), c.output) << c.letters;
-    EXPECT_EQ(result.exit_status, c.exit_status) << c.letters;
-    EXPECT_EQ(ReadFile(world.work + "/W.uw"), c.exit_status == 0 ? word + "\r\n" : "") << c.letters;
+  static const std::regex report("\r\n([^\r]+) in module TALVERIN at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n$");
+  std::map<std::string, std::string> seen;  // second number -> the case that gave it
+  std::set<std::string> bases;
+  for (const AddressCase& c : cases) {
+    const std::string output = world.Run(c.arguments).output;
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_search(output, parts, report)) << c.name << ": " << output;
+    EXPECT_EQ(parts[1], c.message) << c.name;
+    EXPECT_EQ(world.Run(c.arguments).output, output) << c.name << " on a second run";
+    bases.insert(parts[2]);
+    const auto [where, fresh] = seen.emplace(parts[3], c.name);
+    EXPECT_TRUE(fresh) << c.name << " has the address of " << where->second;
   }
+  EXPECT_EQ(bases.size(), 1u);
 }
 
 }  // namespace

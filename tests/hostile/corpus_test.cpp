@@ -74,10 +74,10 @@ TEST_P(HostileCorpus, RunMakesWhatTheModelsMake) {
     EXPECT_EQ(result.output, counted);
     EXPECT_EQ(result.exit_status, 0);
   }
-  EXPECT_EQ(ReadFile(work / "book.txt"), text);
-  EXPECT_EQ(ReadFile(work / "BOOK.uw"), model.unsorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.sw"), model.sorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.wrd"), model.word_list);
+  EXPECT_TRUE(SameBytes(ReadFile(work / "book.txt"), text));
+  EXPECT_TRUE(SameBytes(ReadFile(work / "BOOK.uw"), model.unsorted));
+  EXPECT_TRUE(SameBytes(ReadFile(work / "BOOK.sw"), model.sorted));
+  EXPECT_TRUE(SameBytes(ReadFile(work / "BOOK.wrd"), model.word_list));
   EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"}));
 }
 

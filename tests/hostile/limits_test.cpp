@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
 
@@ -29,6 +31,17 @@ std::string LineOf(std::size_t length, const std::string& word = "word") {
   return word + std::string(length - word.size(), ' ');
 }
 
+// The lines of a written file, without their CR LF.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", start);
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
 const std::string kBefore = "Before\r\n";
 const std::string kAfter = "\r\nAfter\r\n";
 const std::string kComplete = kBanner + Count(3) + Creating("W.WRD");
@@ -36,13 +49,17 @@ const std::string kTooLong = kBanner + Report("Illegal function call");
 const std::string kNoStore = kBanner + Report("Out of string space");
 
 // With the command tail W.TXT (9 bytes of the store) and a line of 32,766 bytes (32,770), a
-// word and its lower-cased copy may take 32,741 bytes: 16,366 letters each.
+// word and its lower-cased copy may take 32,741 bytes: 16,366 letters each. A word alone on
+// its line, line, word and copy each costing its length and 4, may have 21,833 letters.
 std::vector<LimitCase> Limits() {
   const std::string nul_line = [] {
     std::string line;
     for (int i = 0; i < 10000; ++i) line += std::string("ab ", 3) + '\0';
     return line + std::string(32766 - 30000, 'x');
   }();
+  std::string nul_words = "before\r\n";
+  for (int i = 0; i < 10000; ++i) nul_words += "ab\r\n";
+  nul_words += std::string(32766 - 30000, 'x') + "\r\nafter\r\n";
   return {
       {"LineOf32765", kBefore + LineOf(32765) + kAfter, kComplete, "before\r\nword\r\nafter\r\n"},
       {"LineOf32766", kBefore + LineOf(32766) + kAfter, kComplete, "before\r\nword\r\nafter\r\n"},
@@ -52,11 +69,12 @@ std::vector<LimitCase> Limits() {
       {"LastLineOf32767WithoutLineEnd", kBefore + LineOf(32767), kTooLong, "before\r\n"},
       {"LineFeedsCountAsLineBytes", kBefore + std::string(32767, '\n') + kAfter, kTooLong, "before\r\n"},
       // NUL bytes are dropped before they are counted: 40,000 bytes read, a line of 32,766.
-      {"NulBytesDoNotCount", kBefore + nul_line + kAfter, kBanner + Count(10003) + Creating("W.WRD"), ""},
+      {"NulBytesDoNotCount", kBefore + nul_line + kAfter, kBanner + Count(10003) + Creating("W.WRD"), nul_words},
       {"WordOf16366InTheLongestLine", kBefore + LineOf(32766, std::string(16366, 'Q')) + kAfter, kComplete,
        "before\r\n" + std::string(16366, 'q') + "\r\nafter\r\n"},
       {"WordOf16367InTheLongestLine", kBefore + LineOf(32766, std::string(16367, 'Q')) + kAfter, kNoStore,
        "before\r\n"},
+      {"WordOf21834AloneOnItsLine", kBefore + std::string(21834, 'Q') + kAfter, kNoStore, "before\r\n"},
       // Each line gives its share of the store back: three words that each fill it exactly.
       {"ThreeWordsThatEachFillTheStore",
        std::string(21833, 'a') + "\r\n" + std::string(21833, 'b') + "\r\n" + std::string(21833, 'c') + "\r\n",
@@ -73,14 +91,20 @@ TEST_P(AtTheLimits, RunEndsAsTheLimitSays) {
   RealSort sort;
   const RunResult result = RunProgram(TalverinBinary(), sort.In(work.path(), {"w.txt"}));
   EXPECT_EQ(WithoutAddress(result.output), c.output);
-  EXPECT_EQ(result.exit_status, c.output.find(" in module ") == std::string::npos ? 0 : 255);
-  if (!c.unsorted.empty()) {
-    EXPECT_EQ(ReadFile(work / "W.uw"), c.unsorted);
+  const bool complete = c.output.find(" in module ") == std::string::npos;
+  EXPECT_EQ(result.exit_status, complete ? 0 : 255);
+  EXPECT_TRUE(SameBytes(ReadFile(work / "W.uw"), c.unsorted));
+  if (complete) {
+    std::vector<std::string> words = LinesOf(c.unsorted);
+    std::sort(words.begin(), words.end());
+    EXPECT_TRUE(SameBytes(ReadFile(work / "W.sw"), Lines(words)));
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    EXPECT_TRUE(SameBytes(ReadFile(work / "W.wrd"), Lines(words)));
   }
-  if (result.exit_status == 0) {
-    EXPECT_EQ(ReadFile(work / "W.sw").size(), ReadFile(work / "W.uw").size());
-  }
-  EXPECT_EQ(ReadFile(work / "w.txt"), c.text);
+  const std::vector<std::string> made = complete ? std::vector<std::string>{"W.sw", "W.uw", "W.wrd", "w.txt"}
+                                                : std::vector<std::string>{"W.uw", "w.txt"};
+  EXPECT_EQ(ListDirectory(work.path()), made);
+  EXPECT_TRUE(SameBytes(ReadFile(work / "w.txt"), c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, AtTheLimits, ::testing::ValuesIn(Limits()),

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -138,6 +139,35 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
 
 std::string TalverinBinary() { return TALVERIN_BINARY; }
 std::string MorvakBinary() { return MORVAK_BINARY; }
+
+namespace {
+
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (const unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      text += code;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto differs = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+  const std::size_t at = static_cast<std::size_t>(differs - actual.begin());
+  constexpr std::size_t kShown = 32;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, first different at offset " << at << ": \""
+                                       << Escaped(std::string_view(actual).substr(at, kShown)) << "\" where \""
+                                       << Escaped(std::string_view(expected).substr(at, kShown)) << "\" was expected";
+}
 
 std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::size_t longest, bool ctrl_z) {
   std::string bytes(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');

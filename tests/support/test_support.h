@@ -4,6 +4,7 @@
 // random bytes for tests that compare two ways of reading the same file.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -39,6 +40,10 @@ void WriteExecutable(const std::string& path, const std::string& text);
 // Up to `longest` bytes, each drawn from `alphabet`; with `ctrl_z`, one of them (if any) then
 // made a Ctrl-Z, which ends the data wherever it stands.
 std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::size_t longest, bool ctrl_z);
+
+// Success when the two byte strings are equal; otherwise names the first offset where they
+// differ, with a few bytes of each from there, rather than printing megabytes.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 struct RunOptions {
   std::vector<std::string> arguments = {};  // after the program's name
