@@ -93,13 +93,13 @@ struct Scanned {
 Scanned Expected(const std::vector<std::string>& lines) {
   Scanned expected;
   for (const std::string& line : lines) {
-    if (line.size() > TextLineFile::kMaxLineLength) {
+    if (line.size() > reference::kLongestLine) {
       expected.failure = static_cast<int>(ErrorNumber::kIllegalFunctionCall);
       return expected;
     }
     for (const std::string& word : reference::Words(line)) {
-      const std::size_t held = TextStore::CostOf(line.size()) + 2 * TextStore::CostOf(word.size());
-      if (held > TextStore::kCapacity) {
+      const std::size_t held = reference::StoreCost(line.size()) + 2 * reference::StoreCost(word.size());
+      if (held > reference::kStoreBytes) {
         expected.failure = static_cast<int>(ErrorNumber::kOutOfStringSpace);
         return expected;
       }

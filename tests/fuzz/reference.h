@@ -48,6 +48,13 @@ inline std::vector<std::string> CutLines(std::string_view data) {
   return lines;
 }
 
+// The limits of a run, stated here as numbers of their own so that a changed limit in the code
+// shows as a mismatch: the longest line a reader gives, the text store, and what a text costs
+// in it (its length and 4 bytes; an empty text nothing).
+inline constexpr std::size_t kLongestLine = 32766;
+inline constexpr std::size_t kStoreBytes = 65520;
+inline constexpr std::size_t StoreCost(std::size_t length) { return length == 0 ? 0 : length + 4; }
+
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsJoiner(char c) { return c == '\'' || c == '-'; }
 

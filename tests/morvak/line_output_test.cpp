@@ -1,5 +1,5 @@
-// Writing sorted lines on several threads gives the bytes the one-thread writer gives line by
-// line, wherever the stretches are cut: equal neighbours on either side of a cut, counts
+// Writing sorted lines on several threads gives each line and CR LF as many times as it
+// occurred, in order, wherever the stretches are cut: equal neighbours on either side of a cut, counts
 // above one, lines of every length, and lines whose records outgrow a stretch's buffer. A
 // refused write fails with the one-thread writer's report.
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ class LineOutputTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(LineOutputTest, ThreadsGiveTheBytesOfTheOneThreadWriter) {
+TEST_F(LineOutputTest, ThreadsGiveEveryLineAsOftenAsItOccurred) {
   std::vector<std::string> texts;
   std::vector<std::uint64_t> counts;
   for (std::size_t i = 0; i < 30000; ++i) {
@@ -59,15 +59,15 @@ TEST_F(LineOutputTest, ThreadsGiveTheBytesOfTheOneThreadWriter) {
   std::vector<morvak::CountedLine> lines;
   for (std::size_t i = 0; i < texts.size(); ++i) lines.push_back({texts[i].data(), texts[i].size(), counts[i], 0});
 
-  const std::string expected = Written("one", [&](morvak::FileWriter& writer) {
-    for (const morvak::CountedLine& line : lines) writer.AppendLine(line.text(), line.count);
-  });
+  std::string expected;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::uint64_t n = 0; n < counts[i]; ++n) expected += texts[i] + "\r\n";
+  }
   const std::string written = Written("threads", [&](morvak::FileWriter& writer) {
     writer.AppendLine("before", 1);
     morvak::WriteSortedLines(lines, kSmallBudget, writer);
   });
-  ASSERT_EQ(written.size(), expected.size() + 8);
-  EXPECT_TRUE(written == "before\r\n" + expected);
+  EXPECT_TRUE(SameBytes(written, "before\r\n" + expected));
 }
 
 TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {

@@ -1,5 +1,5 @@
-// A line table started at the size it is expected to reach counts as one that grew there,
-// also past that size, and a reservation is made only when the expected lines fit the budget
+// A line table counts every line as often as it was added, whether it grew to its size or
+// was started at the size it was expected to reach, also past that size, and a reservation is made only when the expected lines fit the budget
 // with it, so that a small budget still holds.
 #include <gtest/gtest.h>
 
@@ -16,21 +16,26 @@ constexpr std::size_t kLargeBudget = std::size_t{256} << 20;
 // Small enough that the arrays of the table below stop doubling and grow by half.
 constexpr std::size_t kGrowingBudget = std::size_t{8} << 20;
 
-// Each line of `lines` added twice, the whole list then once more; the counts the table gives up.
+// Each line of `lines` added twice, the whole list then once more; the counts the table gives
+// up, each line once.
 std::map<std::string, std::uint64_t> Counted(morvak::LineTable& table, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) EXPECT_TRUE(table.Add(line) && table.Add(line));
   for (const std::string& line : lines) EXPECT_TRUE(table.Add(line));
   std::map<std::string, std::uint64_t> counts;
-  for (const morvak::CountedLine& line : table.TakeLines()) counts[std::string(line.text())] += line.count;
+  for (const morvak::CountedLine& line : table.TakeLines()) {
+    EXPECT_TRUE(counts.emplace(line.text(), line.count).second) << "given up twice: " << line.text();
+  }
   return counts;
 }
 
-TEST(LineTableTest, ReservedTableCountsLikeOneThatGrew) {
+TEST(LineTableTest, GrownOrReservedTableCountsEveryLine) {
   std::vector<std::string> lines;
   for (int i = 0; i < 30000; ++i) lines.push_back("line " + std::to_string(i * 7919 % 30011));
-  morvak::LineTable grown(kGrowingBudget);
-  const std::map<std::string, std::uint64_t> expected = Counted(grown, lines);
+  std::map<std::string, std::uint64_t> expected;
+  for (const std::string& line : lines) expected[line] += 3;
   ASSERT_EQ(expected.size(), lines.size());
+  morvak::LineTable grown(kGrowingBudget);
+  EXPECT_EQ(Counted(grown, lines), expected) << "grown";
   // Reserved for fewer lines than come, for about as many, and for far more.
   for (const std::size_t reserved : {1000, 30000, 200000}) {
     morvak::LineTable table(kLargeBudget);

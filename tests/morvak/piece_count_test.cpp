@@ -1,9 +1,10 @@
-// Counting a file in pieces on several threads gives the bytes that one reader going through
-// the whole file gives: the cuts fall only where a line ends whatever came before it, a
-// Ctrl-Z in one piece ends the data of every piece after it, and pieces that spilled runs
-// merge with the tables of those that did not.
+// Counting a file in pieces, on one thread or several, gives its lines cut by the line rules
+// and sorted: the cuts fall only where a line ends whatever came before it, a Ctrl-Z in one
+// piece ends the data of every piece after it, and pieces that spilled runs merge with the
+// tables of those that did not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "morvak/input_file.h"
 #include "morvak/progress.h"
 #include "platform/posix_file.h"
+#include "reference.h"
 #include "test_support.h"
 
 namespace talverin::testing {
@@ -38,15 +40,22 @@ class PieceCountTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// The lines of `bytes` by the line rules, sorted by their bytes, each ending in CR LF.
+std::string ExpectedSort(const std::string& bytes) {
+  std::vector<std::string> lines = reference::CutLines(bytes);
+  std::sort(lines.begin(), lines.end());
+  return reference::Joined(lines);
+}
+
 // Line ends of every kind next to each other, so that some cut targets fall between an LF
 // and a CR that it keeps in its line, or between a CR and the LF that belongs to it.
-TEST_F(PieceCountTest, RandomLineEndsGiveTheOneReaderBytes) {
+TEST_F(PieceCountTest, RandomLineEndsGiveTheSortedLines) {
   constexpr char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', 'a'};
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
     const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 400, round % 5 == 0);
-    const std::string expected = Sorted(bytes, 1);
-    for (const std::size_t threads : {2, 3, 7}) {
+    const std::string expected = ExpectedSort(bytes);
+    for (const std::size_t threads : {1, 2, 3, 7}) {
       ASSERT_EQ(Sorted(bytes, threads), expected) << "round " << round << ", " << threads << " threads";
     }
   }
@@ -58,8 +67,8 @@ TEST_F(PieceCountTest, CtrlZInOnePieceEndsTheDataOfAll) {
   const std::string head = bytes;
   bytes += "stop\x1a" "after\r\n";
   for (int i = 0; i < 40; ++i) bytes += "late" + std::to_string(i) + "\r\n";
-  const std::string expected = Sorted(head + "stop", 1);
-  for (const std::size_t threads : {2, 4, 8}) EXPECT_EQ(Sorted(bytes, threads), expected) << threads;
+  const std::string expected = ExpectedSort(head + "stop");
+  for (const std::size_t threads : {1, 2, 4, 8}) EXPECT_EQ(Sorted(bytes, threads), expected) << threads;
 }
 
 TEST_F(PieceCountTest, PiecesThatSpillRunsMergeWithTheRest) {
@@ -67,8 +76,10 @@ TEST_F(PieceCountTest, PiecesThatSpillRunsMergeWithTheRest) {
   std::string bytes;
   for (int i = 0; i < 6000; ++i) bytes += "distinct line " + std::to_string(i * 7919 % 6007) + "\r\n";
   for (int i = 0; i < 6000; ++i) bytes += "again " + std::to_string(i % 3) + "\r\n";
-  const std::string expected = Sorted(bytes, 1);
-  for (const std::size_t threads : {2, 5}) EXPECT_EQ(Sorted(bytes, threads, 256 << 10), expected) << threads;
+  const std::string expected = ExpectedSort(bytes);
+  for (const std::size_t threads : {1, 2, 5}) {
+    EXPECT_TRUE(SameBytes(Sorted(bytes, threads, 256 << 10), expected)) << threads;
+  }
 }
 
 }  // namespace

@@ -76,20 +76,52 @@ TEST(ScanLine, NoWordSpansTwoLinesAndEveryOccurrenceCounts) {
   EXPECT_EQ(counted, 4);
 }
 
-// Scanning a whole file, which takes most lines a block at a time, gives the words of its
-// lines read one by one and scanned each on its own: bytes that join or part words and cut
-// lines at random places, words running up to line ends and block ends.
-TEST(ScanFile, GivesTheWordsOfItsLinesReadOneByOne) {
-  constexpr char kAlphabet[] = {'a', 'B', 'c', 'z', 'Q', '\'', '-', ' ', '\r', '\n', '\r', '\n', '\0', '7'};
+// The words of a line by the word rule alone, one byte at a time: a letter goes on the word,
+// lower-cased; an apostrophe or hyphen goes on it only between two letters; any other byte
+// ends it.
+std::vector<std::string> WordsByTheRule(std::string_view line) {
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (letter(c)) {
+      word += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    } else if ((c == '\'' || c == '-') && !word.empty() && i + 1 < line.size() && letter(line[i + 1])) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// Scanning a whole file, which takes most lines a block at a time in 64-byte pieces, gives
+// the words the rule gives for each of its lines: bytes that join or part words and cut lines
+// at random places, words running across piece edges, up to line ends and block ends. One
+// alphabet makes short words; the other, mostly letters, makes words longer than a piece.
+TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
+  constexpr char kMixed[] = {'a', 'B', 'c', 'z', 'Q', '\'', '-', ' ', '\r', '\n', '\r', '\n', '\0', '7'};
+  constexpr char kLong[] = {'a', 'b', 'Z', 'y', 'm', 'N', 'q', 'E', '\'', '-', '\'', '-', ' ', '\r', '\n', '@'};
   std::mt19937 random(11);
   TempDir dir;
-  for (int round = 0; round < 200; ++round) {
-    const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 2000, round % 5 == 0);
+  for (int round = 0; round < 300; ++round) {
+    const std::string_view alphabet = round % 2 == 0 ? std::string_view(kMixed, sizeof kMixed)
+                                                     : std::string_view(kLong, sizeof kLong);
+    const std::string bytes = RandomBytes(random, alphabet, 2000, round % 5 == 0);
     WriteFile(dir / "in", bytes);
-    std::vector<std::string> lines;
+    std::string expected;
+    std::int64_t expected_count = 0;
     {
       TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
-      while (!in.AtEnd()) lines.emplace_back(in.ReadLine());
+      while (!in.AtEnd()) {
+        for (const std::string& word : WordsByTheRule(in.ReadLine())) {
+          expected += word + "\r\n";
+          ++expected_count;
+        }
+      }
       in.Close();
     }
     TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
@@ -98,12 +130,8 @@ TEST(ScanFile, GivesTheWordsOfItsLinesReadOneByOne) {
     WordScanner(out, counted).ScanFile(in);
     out.Close();
     in.Close();
-    std::int64_t counted_one_by_one = 0;
-    const std::vector<std::string> words = WordsOf(lines, &counted_one_by_one);
-    std::string expected;
-    for (const std::string& word : words) expected += word + "\r\n";
     ASSERT_EQ(ReadFile(dir / "uw"), expected) << "round " << round;
-    ASSERT_EQ(counted, counted_one_by_one) << "round " << round;
+    ASSERT_EQ(counted, expected_count) << "round " << round;
   }
 }
 

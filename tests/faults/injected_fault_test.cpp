@@ -1,0 +1,143 @@
+// Faults of the device and the system that no real file system makes at will, met by whole
+// runs: a library preloaded into talverin fails one call with the errno a failing disk, a
+// missing or unknown medium, a lock held by another program or a lack of memory gives. Each
+// run ends with its exact report after the lines of the phases before it; every file holds
+// what it must (the files before complete, the one being written the beginning of its
+// complete bytes, with something on disk), and the input is unchanged. A file system mounted
+// read-only gives the write-protected disk for real.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "e2e_fixture.h"
+#include "fault_fixture.h"
+
+namespace talverin::testing {
+namespace {
+
+// 250,000 lines of one word twice: the unsorted and sorted word files are 3 MB each, the word
+// list half that, each much larger than any buffer a writer holds back.
+std::string TwiceEachText() {
+  std::string text;
+  for (std::size_t i = 0; i < 250000; ++i) text += WordFor(i) + " " + WordFor(i) + "\r\n";
+  return text;
+}
+
+enum class Phase { kScanning, kSorting, kCollapsing };
+enum class Holds { kComplete, kBeginning, kNothing };
+
+struct InjectedCase {
+  const char* name;
+  const char* call;
+  int error;
+  const char* path_end;
+  unsigned long long after;  // bytes that pass before the call fails
+  const char* message;
+  Phase phase;                           // the report follows the console lines before it
+  std::map<std::string, Holds> written;  // every file the run leaves beside the input
+};
+void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+
+std::string LinesBefore(Phase phase, std::size_t words) {
+  if (phase == Phase::kScanning) return kBanner;
+  if (phase == Phase::kSorting) return kBanner + Count(words);
+  return kBanner + Count(words) + Creating("BOOK.WRD");
+}
+
+// The preloaded library, and the sanitizer runtime told that it need not come first.
+std::vector<std::string> Injecting(const InjectedCase& c) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"LD_PRELOAD=" FAULT_INJECTION_LIBRARY,
+          std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0",
+          std::string("TALVERIN_FAULT_CALL=") + c.call,
+          "TALVERIN_FAULT_ERRNO=" + std::to_string(c.error),
+          std::string("TALVERIN_FAULT_PATH=") + c.path_end,
+          "TALVERIN_FAULT_AFTER=" + std::to_string(c.after)};
+}
+
+class InjectedFault : public ::testing::TestWithParam<InjectedCase> {};
+
+TEST_P(InjectedFault, EndsWithItsReportAndKeepsWhatReachedTheDisk) {
+  const InjectedCase& c = GetParam();
+  static const std::string text = TwiceEachText();
+  static const RunFiles model = ModelRun(text);
+  const std::map<std::string, const std::string*> complete = {
+      {"BOOK.uw", &model.unsorted}, {"BOOK.sw", &model.sorted}, {"BOOK.wrd", &model.word_list}};
+  TempDir work;
+  WriteFile(work / "book.txt", text);
+  RealSort sort;
+
+  const RunResult result =
+      RunProgram(TalverinBinary(), sort.In(work.path(), {"book.txt"}, RunOptions{.environment_overrides = Injecting(c)}));
+
+  EXPECT_EQ(WithoutAddress(result.output), LinesBefore(c.phase, 500000) + Report(c.message)) << result.error_output;
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_TRUE(SameBytes(ReadFile(work / "book.txt"), text));
+  std::vector<std::string> names = {"book.txt"};
+  for (const auto& [name, holds] : c.written) {
+    names.push_back(name);
+    const std::string bytes = ReadFile(work / name);
+    const std::string& whole = *complete.at(name);
+    switch (holds) {
+      case Holds::kComplete:
+        EXPECT_TRUE(SameBytes(bytes, whole)) << name;
+        break;
+      case Holds::kBeginning:
+        EXPECT_GT(bytes.size(), 0u) << name;
+        EXPECT_LE(bytes.size(), c.after) << name;
+        EXPECT_TRUE(SameBytes(bytes, whole.substr(0, bytes.size()))) << name;
+        break;
+      case Holds::kNothing:
+        EXPECT_EQ(bytes, "") << name;
+        break;
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(ListDirectory(work.path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFault, InjectedFault,
+    ::testing::Values(
+        InjectedCase{"InputOnADriveNotReady", "open", ENOMEDIUM, "book.txt", 0, "Disk not ready", Phase::kScanning, {}},
+        InjectedCase{"InputReadFailsOnTheDevice", "read", EIO, "book.txt", 0, "Device I/O error", Phase::kScanning,
+                     {{"BOOK.uw", Holds::kNothing}}},
+        InjectedCase{"UnsortedWordFileWriteFault", "write", EIO, "BOOK.uw", 2000000, "Device fault",
+                     Phase::kScanning, {{"BOOK.uw", Holds::kBeginning}}},
+        InjectedCase{"UnsortedWordFileCloseFault", "close", EIO, "BOOK.uw", 0, "Device fault", Phase::kScanning,
+                     {{"BOOK.uw", Holds::kComplete}}},
+        InjectedCase{"NoMemoryToStartTheSort", "posix_spawn", ENOMEM, "", 0, "Out of memory", Phase::kSorting,
+                     {{"BOOK.uw", Holds::kComplete}}},
+        InjectedCase{"SortedWordFileLockedByAnother", "read", EAGAIN, "BOOK.sw", 0, "Permission denied",
+                     Phase::kCollapsing,
+                     {{"BOOK.uw", Holds::kComplete}, {"BOOK.sw", Holds::kComplete}, {"BOOK.wrd", Holds::kNothing}}},
+        InjectedCase{"WordListOnAnUnknownMedium", "write", EMEDIUMTYPE, "BOOK.wrd", 1200000, "Disk-media error",
+                     Phase::kCollapsing,
+                     {{"BOOK.uw", Holds::kComplete}, {"BOOK.sw", Holds::kComplete}, {"BOOK.wrd", Holds::kBeginning}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The input on a file system that is then mounted read-only: the unsorted word file cannot be
+// created, and nothing is made.
+TEST(ReadOnlyFileSystem, RefusesTheUnsortedWordFileWithPermissionDenied) {
+  SmallFileSystem fs(1 << 20, 100);
+  if (!fs.available()) GTEST_SKIP() << fs.why_unavailable();
+  const std::string text = "The cat\r\nthe dog\r\n";
+  WriteFile(fs.path() + "/book.txt", text);
+  if (::mount(nullptr, fs.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    GTEST_SKIP() << "remounting read-only: " << std::strerror(errno);
+  }
+  RealSort sort;
+  const RunResult result = RunProgram(TalverinBinary(), sort.In(fs.path(), {"book.txt"}));
+  EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Permission denied"));
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_EQ(ListDirectory(fs.path()), std::vector<std::string>{"book.txt"});
+  EXPECT_EQ(ReadFile(fs.path() + "/book.txt"), text);
+}
+
+}  // namespace
+}  // namespace talverin::testing
