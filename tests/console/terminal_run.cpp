@@ -100,6 +100,8 @@ TerminalRun::~TerminalRun() {
     ::kill(child_, SIGKILL);
     ::waitpid(child_, nullptr, 0);
   }
+  // The program leads a process group of its own: whatever it started ends with the test.
+  ::kill(-child_, SIGKILL);
   ::close(master_);
   ::close(slave_);
 }
@@ -160,7 +162,7 @@ TerminalRunEnd TerminalRun::WaitForEnd() {
   const Clock::time_point deadline = Clock::now() + kPatience;
   while (Running()) {
     if (Clock::now() > deadline) {
-      ::kill(child_, SIGKILL);
+      ::kill(-child_, SIGKILL);
       ::waitpid(child_, nullptr, 0);
       end_ = TerminalRunEnd{};
       return *end_;

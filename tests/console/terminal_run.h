@@ -49,7 +49,8 @@ class TerminalRun {
   bool WaitUntilBlockedReadingInput();
   bool Running();
   // Waits for the program to end, then reads the rest of what it wrote. A program that does
-  // not end in time is killed.
+  // not end in time is killed with every process it started; so is what is left of them when
+  // the run is destroyed.
   TerminalRunEnd WaitForEnd();
 
   // Everything the terminal received so far.

@@ -4,6 +4,10 @@
 // while the sort command runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "run_fixture.h"
@@ -22,10 +26,19 @@ const std::string kPlainRun = "TALVERIN.EXE\r\nNumberOfWords&: 3 \r\nCreating BO
 const std::string kColouredRun = std::string(kBannerColour) + "TALVERIN.EXE\r\n" + std::string(kTextColour) +
                                  "NumberOfWords&: 3 \r\nCreating BOOK.WRD ...\r\n" + std::string(kReset);
 
-// A sort command that announces itself, then waits until the test lets it go on (or ten seconds).
+// A sort command that holds the FIFO "go" open, announces itself, then waits until the test
+// writes a line into the FIFO.
 constexpr std::string_view kWaitingSort =
-    "#!/bin/sh\nprintf 'sorting\\r\\n'\ni=0\n"
-    "while [ ! -e go ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\ncp \"$1\" \"$2\"\n";
+    "#!/bin/sh\nexec 3<> go\nprintf 'sorting\\r\\n'\nread line <&3\ncp \"$1\" \"$2\"\n";
+
+// Lets the waiting sort command go on: it holds the FIFO open, so the open cannot wait.
+bool LetTheSortGoOn(const std::string& fifo) {
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, "go\n", 3) == 3;
+  ::close(fd);
+  return written;
+}
 
 using TerminalTest = ConsoleRunTest;
 
@@ -130,11 +143,12 @@ class SignalKeyTest : public TerminalTest, public ::testing::WithParamInterface<
 
 TEST_P(SignalKeyTest, TypedWhileTheSortCommandRunsChangesNothing) {
   UseSort(kWaitingSort);
+  ASSERT_EQ(::mkfifo((work_ / "go").c_str(), 0600), 0);
   TerminalRun run(TalverinBinary(), Options({"book.txt"}));
   ASSERT_TRUE(run.WaitForText("sorting\r\n")) << run.output();
   run.Type(GetParam().key);
   ASSERT_TRUE(run.WaitForText(GetParam().echo)) << run.output();
-  WriteFile(work_ / "go", "");
+  ASSERT_TRUE(LetTheSortGoOn(work_ / "go"));
   const TerminalRunEnd end = run.WaitForEnd();
 
   EXPECT_EQ(end.exit_status, 0) << "signal " << end.signal;
