@@ -31,6 +31,13 @@ const char* ByteArena::Store(std::string_view bytes) {
 }
 
 void ByteArena::Reset() {
+  // A chunk made for one text longer than a chunk goes back: kept, it would count against
+  // every table after, and a table over its budget takes one line at a time.
+  std::erase_if(chunks_, [this](const Chunk& chunk) {
+    if (chunk.size <= chunk_size_) return false;
+    allocated_bytes_ -= chunk.size;
+    return true;
+  });
   current_ = 0;
   used_ = 0;
 }

@@ -1,6 +1,7 @@
 // Storage for the bytes of many short texts in a few large chunks, so that keeping a line
-// costs no allocation of its own. Reset forgets every text but keeps the chunks for reuse; a
-// text stays where it was stored until then.
+// costs no allocation of its own. Reset forgets every text and keeps the chunks for reuse, but
+// gives back a chunk made for a text longer than a chunk; a text stays where it was stored
+// until then.
 #pragma once
 
 #include <cstddef>

@@ -19,6 +19,8 @@
 #include "morvak/piece_source.h"
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"
+#include "morvak/task_threads.h"
+#include "platform/resource_limits.h"
 
 namespace talverin::morvak {
 namespace {
@@ -27,8 +29,12 @@ constexpr std::size_t kInputBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kRunWriteBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kSmallestRunReadBuffer = 16 * 1024;
 constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
-// Each run being merged holds a descriptor; this keeps well inside the usual limit.
+// Runs merged at once: more make each run's reads smaller and each line's way through the
+// heap longer.
 constexpr std::size_t kMaxRunsPerMerge = 128;
+// Descriptors kept free of spill files: the standard three, the input, the output and the
+// system's own (a terminal, a library), with room to spare.
+constexpr std::size_t kKeptDescriptors = 16;
 constexpr std::size_t kLinePrefetchDistance = 16;
 constexpr std::size_t kMaxCountingThreads = 8;
 // A piece's table is never given less than this: each piece also holds its read block and,
@@ -36,7 +42,8 @@ constexpr std::size_t kMaxCountingThreads = 8;
 // small budget is kept as well as a large one.
 constexpr std::size_t kSmallestPieceBudget = std::size_t{64} << 20;
 
-using Runs = std::vector<std::unique_ptr<RunFile>>;
+using Runs = std::vector<Run>;
+using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
 
 class LinesOut final : public LineSink {
  public:
@@ -56,18 +63,20 @@ void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink) {
   }
 }
 
-// The lines one piece has counted: those in its table, and the runs it spilled before.
+// The lines one piece has counted: those in its table, and the runs it spilled before, all in
+// a spill file of its own, made at the first spill.
 struct PieceCount {
   explicit PieceCount(std::size_t memory_budget) : table(memory_budget) {}
   LineTable table;
+  std::unique_ptr<SpillFile> spill_file;
   Runs runs;
 };
 
 void Spill(PieceCount& count, const std::string& directory) {
-  count.runs.push_back(std::make_unique<RunFile>(directory));
-  RunWriter writer(*count.runs.back(), kRunWriteBufferSize);
+  if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);
+  RunWriter writer(*count.spill_file, kRunWriteBufferSize);
   TakeInOrder(count.table.SortedLines(), writer);
-  writer.Finish();
+  count.runs.push_back(writer.Finish());
   count.table.Clear();
 }
 
@@ -97,10 +106,15 @@ void CountLines(BlockSource& input, const std::string& run_directory, PieceCount
   }
 }
 
+// Each piece may spill into a file of its own, so there are no more pieces than the limit on
+// open files leaves room for.
 std::size_t CountingThreads(const SortSettings& settings) {
-  if (settings.counting_threads != 0) return settings.counting_threads;
+  const std::optional<std::size_t> open_files = platform::OpenFilesLimit();
+  const std::size_t spill_files = open_files && *open_files > kKeptDescriptors ? *open_files - kKeptDescriptors : 1;
+  if (settings.counting_threads != 0) return std::min(settings.counting_threads, spill_files);
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget}));
+  return std::max<std::size_t>(
+      1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget, spill_files}));
 }
 
 // Where to cut the file into pieces (nothing: it is counted in one table), how many distinct
@@ -128,9 +142,9 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
   }
   std::vector<std::exception_ptr> failures(pieces);
   {
-    std::vector<std::jthread> threads;
+    TaskThreads threads;
     for (std::size_t i = 0; i < pieces; ++i) {
-      threads.emplace_back([&, i] {
+      threads.Run([&, i] {
         try {
           counts[i]->table.Reserve(plan.lines_per_table, plan.line_size);
           CountLines(*sources[i], settings.run_directory, *counts[i]);
@@ -156,8 +170,8 @@ void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, std::size_
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(counts.size());
   {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < counts.size(); ++i) threads.emplace_back([&, i] { taken[i] = counts[i]->table.TakeLines(); });
+    TaskThreads threads;
+    for (std::size_t i = 0; i < counts.size(); ++i) threads.Run([&, i] { taken[i] = counts[i]->table.TakeLines(); });
   }
   std::size_t total = 0;
   for (const auto& lines : taken) total += lines.size();
@@ -176,24 +190,27 @@ void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_bu
   readers.reserve(count);
   std::vector<RunReader*> pointers;
   std::uint64_t run_bytes = 0;
-  for (auto run = first; run != last; ++run) run_bytes += (*run)->size();
+  for (auto run = first; run != last; ++run) run_bytes += run->size;
   progress.StartMerge(run_bytes);
   for (auto run = first; run != last; ++run) {
-    readers.emplace_back(**run, buffer_size, progress);
+    readers.emplace_back(*run, buffer_size, progress);
     pointers.push_back(&readers.back());
   }
   MergeRuns(pointers, sink);
 }
 
-void MergeAll(Runs& runs, const SortSettings& settings, FileWriter& output, Progress& progress) {
+// Merges the runs into the output, first in groups, each group's run added at the end of
+// `merged_into` and the group's space given back.
+void MergeAll(Runs& runs, SpillFile& merged_into, const SortSettings& settings, FileWriter& output,
+              Progress& progress) {
   const std::size_t fan_in = std::clamp(settings.memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
   while (runs.size() > fan_in) {
-    auto merged = std::make_unique<RunFile>(settings.run_directory);
-    RunWriter writer(*merged, kRunWriteBufferSize);
-    MergeGroup(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in), settings.memory_budget, progress, writer);
-    writer.Finish();
-    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in));
-    runs.push_back(std::move(merged));
+    const auto group_end = runs.begin() + static_cast<std::ptrdiff_t>(fan_in);
+    RunWriter writer(merged_into, kRunWriteBufferSize);
+    MergeGroup(runs.begin(), group_end, settings.memory_budget, progress, writer);
+    for (auto run = runs.begin(); run != group_end; ++run) run->file->Release(*run);
+    runs.erase(runs.begin(), group_end);
+    runs.push_back(writer.Finish());
   }
   LinesOut sink(output);
   MergeGroup(runs.begin(), runs.end(), settings.memory_budget, progress, sink);
@@ -213,12 +230,14 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
     return;
   }
   Runs runs;
+  SpillFiles files;
   for (const auto& count : counts) {
     if (!count->table.empty()) Spill(*count, settings.run_directory);
-    for (auto& run : count->runs) runs.push_back(std::move(run));
+    runs.insert(runs.end(), count->runs.begin(), count->runs.end());
+    if (count->spill_file) files.push_back(std::move(count->spill_file));
   }
   counts.clear();
-  MergeAll(runs, settings, output, progress);
+  MergeAll(runs, *files.front(), settings, output, progress);
 }
 
 // The plan for counting the file: in pieces when that pays. The plan looks at places past a

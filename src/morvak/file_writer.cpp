@@ -1,6 +1,7 @@
 #include "morvak/file_writer.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "morvak/failure.h"
 #include "morvak/line_records.h"
@@ -62,10 +63,15 @@ void FileWriter::HandOver() {
     return;
   }
   std::swap(buffer_, spare_);
-  pending_ = std::thread([this, bytes = spare_.get(), size = filled_] {
-    pending_error_ = platform::WriteAll(fd_, bytes, size).error;
-  });
+  const std::size_t size = filled_;
   filled_ = 0;
+  try {
+    pending_ = std::thread([this, bytes = spare_.get(), size] { pending_error_ = platform::WriteAll(fd_, bytes, size).error; });
+  } catch (const std::system_error&) {
+    // No thread to spare: this block is written here and now.
+    const platform::WriteResult written = platform::WriteAll(fd_, spare_.get(), size);
+    if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
+  }
 }
 
 void FileWriter::FinishPending() {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "morvak/task_threads.h"
+
 namespace talverin::morvak {
 namespace {
 
@@ -129,18 +131,18 @@ void SortInParallel(Ranges parts, unsigned threads) {
       SortAll(pending);
     }
   };
-  std::vector<std::jthread> helpers;
-  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+  TaskThreads helpers;
+  for (unsigned i = 1; i < threads; ++i) helpers.Run(work);
   work();
 }
 
 // LoadKeys on `threads` threads, each on a share of the lines: each key is a wait for memory.
 void LoadKeysInParallel(CountedLine* first, CountedLine* last, unsigned threads) {
   const std::ptrdiff_t share = (last - first) / threads + 1;
-  std::vector<std::jthread> helpers;
+  TaskThreads helpers;
   for (CountedLine* from = first; from < last;) {
     CountedLine* const to = from + std::min(share, last - from);
-    helpers.emplace_back([from, to] { LoadKeys(from, to, 0); });
+    helpers.Run([from, to] { LoadKeys(from, to, 0); });
     from = to;
   }
 }
@@ -181,9 +183,9 @@ void SortLines(std::span<CountedLine> lines) {
 void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted) {
   std::vector<ByteCounts> counts(parts.size());
   {
-    std::vector<std::jthread> threads;
+    TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.emplace_back([&, i] { counts[i] = LoadAndCountFirstBytes(parts[i].data(), parts[i].data() + parts[i].size()); });
+      threads.Run([&, i] { counts[i] = LoadAndCountFirstBytes(parts[i].data(), parts[i].data() + parts[i].size()); });
     }
   }
   // The group of lines starting with a byte holds that byte's lines of each part in turn.
@@ -198,9 +200,9 @@ void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine
     group_starts[value + 1] = at;
   }
   {
-    std::vector<std::jthread> threads;
+    TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.emplace_back([&, i] { Scatter(parts[i].data(), parts[i].data() + parts[i].size(), places[i], sorted); });
+      threads.Run([&, i] { Scatter(parts[i].data(), parts[i].data() + parts[i].size(), places[i], sorted); });
     }
   }
   Ranges groups;

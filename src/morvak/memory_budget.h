@@ -1,6 +1,8 @@
 // The working memory the sort command may use for its table of lines and its merge buffers.
-// By default a quarter of physical memory, kept between a floor and a ceiling so that small
-// machines still sort in one pass and large ones leave room for everything else.
+// By default a quarter of the memory the process may have (the smallest of physical memory,
+// its address-space and data limits and its control group's limit), kept between a floor and
+// a ceiling so that small machines still sort in one pass and large ones leave room for
+// everything else; but never more than half of a limit, which must also hold the program.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +15,8 @@ inline constexpr std::size_t kMinimumMemoryBudget = 64 * 1024;
 
 // The budget for a run: the requested size (raised to the minimum), or the default.
 std::size_t MemoryBudget(std::optional<std::size_t> requested);
+
+// The default budget when the process may have `available` bytes (0: not known).
+std::size_t DefaultMemoryBudget(std::size_t available);
 
 }  // namespace talverin::morvak

@@ -1,8 +1,11 @@
 #include "morvak/output_target.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "morvak/failure.h"
+#include "platform/cleanup_signals.h"
+#include "platform/file_status.h"
 #include "platform/path_resolver.h"
 #include "platform/posix_file.h"
 
@@ -10,6 +13,7 @@ namespace talverin::morvak {
 namespace {
 
 constexpr char kTempStem[] = ".morvak-";
+constexpr char kSystemTempDirectory[] = "/tmp";
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -17,25 +21,30 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  platform::FileIdentity first;
-  platform::FileIdentity second;
-  return platform::IdentityOfPath(a, first) && platform::IdentityOfPath(b, second) && first == second;
+std::string SystemTempDirectory() {
+  const char* const configured = std::getenv("TMPDIR");
+  return configured != nullptr && *configured != '\0' ? configured : kSystemTempDirectory;
 }
 
 }  // namespace
 
-OutputTarget::OutputTarget(const std::string& name, const std::string& input_path) : display_name_(name) {
+OutputTarget::OutputTarget(const std::string& name) : display_name_(name) {
   const platform::ResolvedName resolved = platform::ResolveName(name);
   if (resolved.directory_missing) FailOnFile("cannot create", display_name_, ENOENT);
-  path_ = resolved.path;
-  directory_ = DirectoryOf(path_);
-  if (resolved.exists && !SameFile(path_, input_path)) {
-    old_output_ = platform::AddCleanupPath(path_);
-    if (old_output_ == platform::kNoCleanupSlot) FailOnFile("cannot create", display_name_, ENAMETOOLONG);
-    // A removal that fails leaves the file to the rename, which replaces it or reports why not.
-    platform::RemoveFile(path_);
+  if (const std::optional<int> descriptor = platform::DescriptorNamedBy(resolved.path)) {
+    WriteInOrder(platform::DuplicateDescriptor(*descriptor));
+    return;
   }
+  const platform::FileStatus status = platform::StatusOf(resolved.path);
+  if (status.kind == platform::FileKind::kDirectory) FailOnFile("cannot create", display_name_, EISDIR);
+  if (status.kind == platform::FileKind::kOther) {
+    WriteInOrder(platform::OpenExistingForWriting(resolved.path));
+    return;
+  }
+  // Through a symbolic link, the file replaced is the one the link leads to; the link stays.
+  path_ = status.kind == platform::FileKind::kRegular ? platform::FinalPathOf(resolved.path) : resolved.path;
+  directory_ = DirectoryOf(path_);
+  run_directory_ = DirectoryOf(resolved.path);
   temp_ = platform::CreateOutputFile(directory_, kTempStem);
   if (temp_.fd < 0) FailOnFile("cannot create", display_name_, temp_.error);
 }
@@ -44,18 +53,29 @@ OutputTarget::~OutputTarget() {
   if (temp_.fd >= 0) platform::CloseFile(temp_.fd);
 }
 
+void OutputTarget::WriteInOrder(const platform::OpenResult& opened) {
+  if (opened.fd < 0) FailOnFile("cannot create", display_name_, opened.error);
+  temp_.fd = opened.fd;
+  run_directory_ = SystemTempDirectory();
+}
+
 void OutputTarget::Commit() {
-  const platform::SystemError name_error = platform::GiveTempName(temp_, directory_, kTempStem);
-  if (name_error != 0) FailOnFile("cannot replace", display_name_, name_error);
+  const bool replacing = !path_.empty();
+  if (replacing) {
+    const platform::FileStatus old = platform::StatusOf(path_);
+    if (old.kind == platform::FileKind::kRegular) platform::TakeOwnerAndPermissions(temp_.fd, old);
+    const platform::SystemError name_error = platform::GiveTempName(temp_, directory_, kTempStem);
+    if (name_error != 0) FailOnFile("cannot replace", display_name_, name_error);
+  }
   const platform::SystemError close_error = platform::CloseFile(temp_.fd);
   temp_.fd = -1;
   if (close_error != 0) FailOnFile("cannot write", display_name_, close_error);
-  // A signal between the rename and forgetting the paths would remove the finished output.
+  if (!replacing) return;
+  // A signal between the rename and forgetting the temporary name would remove the output.
   platform::CleanupSignalsBlocked blocked;
   const platform::SystemError rename_error = platform::RenameFile(temp_.path, path_);
   if (rename_error != 0) FailOnFile("cannot replace", display_name_, rename_error);
   platform::DropCleanupPath(temp_.cleanup);
-  platform::DropCleanupPath(old_output_);
 }
 
 }  // namespace talverin::morvak

@@ -1,40 +1,42 @@
-// The output of a sort: written to a temporary file beside it and renamed into place only when
-// complete. From the moment it is set up, both the temporary file and any old output are
-// recorded for removal should the run fail or be stopped (never the old output when it is the
-// input itself, which must never be lost). An old output that is not the input would be
-// removed on failure and replaced on success, so it is removed at once: a rename over an
-// existing file makes the file system start writing the new output to disk there and then,
-// which the rename into a free name does not. Commit makes the new output final.
+// The output of a sort. A regular OUTPUT, or one that does not exist yet, is written to a
+// temporary file in the directory of the file it leads to and renamed over that file only when
+// complete, taking the old file's owner and permission bits; until then the old file stays as
+// it was, and a failure or a signal leaves nothing new behind (main removes what was recorded).
+// An OUTPUT that exists and is not a regular file (a FIFO, a device, a terminal, or one of the
+// process's own descriptors as /dev/stdout names it) is written in order, never removed or
+// renamed over. Setting up fails at once when the output cannot be made there.
 #pragma once
 
 #include <string>
 
-#include "platform/cleanup_signals.h"
 #include "platform/temp_files.h"
 
 namespace talverin::morvak {
 
 class OutputTarget {
  public:
-  // `input_path` is the resolved name of the input, to tell whether the output is that file.
-  OutputTarget(const std::string& name, const std::string& input_path);
+  explicit OutputTarget(const std::string& name);
   ~OutputTarget();
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
 
   int fd() const { return temp_.fd; }
   const std::string& display_name() const { return display_name_; }
-  // The directory the output is in, "" for the current one.
-  const std::string& directory() const { return directory_; }
-  // Closes the temporary file and renames it over the output. REQUIRES: everything written.
+  // Where temporary runs go by default: the output's directory ("" for the current one), or
+  // the system's temporary directory for an output written in order.
+  const std::string& run_directory() const { return run_directory_; }
+  // Makes the output final: closes it and, unless it is written in order, renames it over the
+  // old file. REQUIRES: everything written.
   void Commit();
 
  private:
+  void WriteInOrder(const platform::OpenResult& opened);
+
   std::string display_name_;
-  std::string path_;
+  std::string path_;  // the file to replace; empty for an output written in order
   std::string directory_;
-  platform::NamedTempFile temp_;
-  platform::CleanupSlot old_output_ = platform::kNoCleanupSlot;
+  std::string run_directory_;
+  platform::NamedTempFile temp_;  // for an output written in order, only its descriptor
 };
 
 }  // namespace talverin::morvak

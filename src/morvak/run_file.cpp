@@ -1,5 +1,7 @@
 #include "morvak/run_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "morvak/failure.h"
@@ -27,16 +29,18 @@ std::size_t PutNumber(char* out, std::uint64_t value) {
 
 }  // namespace
 
-RunFile::RunFile(const std::string& directory) : directory_(directory.empty() ? "." : directory) {
+SpillFile::SpillFile(const std::string& directory) : directory_(directory.empty() ? "." : directory) {
   const platform::OpenResult opened = platform::CreateNamelessFile(directory);
   if (opened.fd < 0) FailOnFile("cannot create temporary file in", directory_, opened.error);
   fd_ = opened.fd;
 }
 
-RunFile::~RunFile() { platform::CloseFile(fd_); }
+SpillFile::~SpillFile() { platform::CloseFile(fd_); }
 
-RunWriter::RunWriter(RunFile& run, std::size_t buffer_size)
-    : run_(run), writer_(run.fd(), "cannot write temporary file in", run.directory(), buffer_size) {}
+void SpillFile::Release(const Run& run) { platform::ReleaseFileRange(fd_, run.offset, run.size); }
+
+RunWriter::RunWriter(SpillFile& file, std::size_t buffer_size)
+    : file_(file), writer_(file.fd(), "cannot write temporary file in", file.directory(), buffer_size) {}
 
 void RunWriter::Take(std::string_view line, std::uint64_t count) {
   char header[kMaxHeaderBytes];
@@ -47,14 +51,14 @@ void RunWriter::Take(std::string_view line, std::uint64_t count) {
   size_ += size + line.size();
 }
 
-void RunWriter::Finish() {
+Run RunWriter::Finish() {
   writer_.Flush();
-  run_.size_ = size_;
-  const platform::SystemError error = platform::RewindFile(run_.fd());
-  if (error != 0) FailOnFile("cannot read temporary file in", run_.directory(), error);
+  const Run run{&file_, file_.end_, size_};
+  file_.end_ += size_;
+  return run;
 }
 
-RunReader::RunReader(RunFile& run, std::size_t buffer_size, Progress& progress)
+RunReader::RunReader(const Run& run, std::size_t buffer_size, Progress& progress)
     : run_(run), progress_(progress), buffer_(buffer_size) {}
 
 // True when at least `size` unread bytes are buffered, reading on as needed; false when the
@@ -65,11 +69,13 @@ bool RunReader::Ensure(std::size_t size) {
   end_ -= begin_;
   begin_ = 0;
   if (buffer_.size() < size) buffer_.resize(size);
-  while (end_ < size && !file_ended_) {
-    const platform::ReadResult read = platform::ReadSome(run_.fd(), buffer_.data() + end_, buffer_.size() - end_);
-    if (read.error != 0) FailOnFile("cannot read temporary file in", run_.directory(), read.error);
-    if (read.count == 0) file_ended_ = true;
+  while (end_ < size && read_ < run_.size) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, run_.size - read_));
+    const platform::ReadResult read = platform::ReadSomeAt(run_.file->fd(), buffer_.data() + end_, wanted, run_.offset + read_);
+    if (read.error != 0) FailOnFile("cannot read temporary file in", run_.file->directory(), read.error);
+    if (read.count == 0) FailOnFile("cannot read temporary file in", run_.file->directory(), EIO);
     end_ += read.count;
+    read_ += read.count;
     progress_.Merged(read.count);
   }
   return end_ - begin_ >= size;

@@ -1,6 +1,7 @@
 #include "morvak/sort_job.h"
 
 #include "morvak/external_sort.h"
+#include "morvak/failure.h"
 #include "morvak/file_writer.h"
 #include "morvak/input_file.h"
 #include "morvak/output_target.h"
@@ -14,13 +15,14 @@ constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
 }  // namespace
 
 void RunSort(const SortRequest& request, Progress& progress) {
+  if (request.output.empty()) FailUsage("OUTPUT name is empty");
   const platform::ResolvedName input_name = platform::ResolveName(request.input);
-  OutputTarget output(request.output, input_name.path);
   InputFile input(input_name.path, request.input, progress);
+  OutputTarget output(request.output);
   progress.SetInputSize(input.size());
   const SortSettings settings{
       request.memory_budget,
-      request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.directory()};
+      request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.run_directory()};
   FileWriter writer(output.fd(), "cannot write", output.display_name(), kOutputBufferSize);
   SortInto(input, settings, writer, progress);
   writer.Flush();

@@ -1,5 +1,5 @@
 // One run of the sort command: resolves the two names the way the word-list builder does,
-// sorts the input into a temporary file beside the output and puts it in the output's place.
+// sorts the input into the output (output_target.h says how the output is made and replaced).
 // Every failure throws; main cleans up and reports. The sort's progress goes to `progress`,
 // which is left shown: the caller erases it.
 #pragma once

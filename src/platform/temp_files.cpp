@@ -1,10 +1,10 @@
 #include "platform/temp_files.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace talverin::platform {
@@ -38,6 +38,9 @@ std::string UniqueName(const std::string& directory, const std::string& stem) {
   return InDirectory(directory, stem + std::to_string(::getpid()) + "-" + std::to_string(name_counter++));
 }
 
+// The name of an open descriptor under /proc, through which it can be linked into a directory.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 NamedTempFile CreateNamedTempFile(const std::string& directory, const std::string& stem) {
@@ -65,19 +68,22 @@ NamedTempFile CreateNamedTempFile(const std::string& directory, const std::strin
 
 NamedTempFile CreateOutputFile(const std::string& directory, const std::string& stem) {
   const int fd = OpenNameless(directory, O_WRONLY, kOrdinaryFileMode);
-  if (fd >= 0) return {fd, "", kNoCleanupSlot, 0};
-  if (!NamelessUnsupported(errno)) return {-1, "", kNoCleanupSlot, errno};
+  if (fd < 0 && !NamelessUnsupported(errno)) return {-1, "", kNoCleanupSlot, errno};
+  if (fd >= 0) {
+    // A nameless file gets its name through its entry under /proc; without /proc it never could.
+    if (::access(DescriptorPath(fd).c_str(), F_OK) == 0) return {fd, "", kNoCleanupSlot, 0};
+    ::close(fd);
+  }
   return CreateNamedTempFile(directory, stem);
 }
 
 SystemError GiveTempName(NamedTempFile& file, const std::string& directory, const std::string& stem) {
   if (!file.path.empty()) return 0;
-  char descriptor_path[64];
-  std::snprintf(descriptor_path, sizeof descriptor_path, "/proc/self/fd/%d", file.fd);
+  const std::string descriptor_path = DescriptorPath(file.fd);
   CleanupSignalsBlocked blocked;
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     const std::string name = UniqueName(directory, stem);
-    if (::linkat(AT_FDCWD, descriptor_path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, descriptor_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       file.cleanup = AddCleanupPath(name);
       if (file.cleanup == kNoCleanupSlot) {
         ::unlink(name.c_str());
@@ -104,6 +110,10 @@ OpenResult CreateNamelessFile(const std::string& directory) {
   return {fd, 0};
 }
 
-SystemError RewindFile(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+void ReleaseFileRange(int fd, std::uint64_t offset, std::uint64_t size) {
+  if (size == 0) return;
+  // Only advice: a file system that cannot punch holes keeps the space until the file closes.
+  ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(size));
+}
 
 }  // namespace talverin::platform

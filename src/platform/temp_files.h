@@ -3,6 +3,7 @@
 // it cannot outlive its descriptor. Calls report the system's errno and never throw.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/cleanup_signals.h"
@@ -28,15 +29,17 @@ NamedTempFile CreateNamedTempFile(const std::string& directory, const std::strin
 OpenResult CreateNamelessFile(const std::string& directory);
 
 // An output file that gets its name only when it is complete. Where the file system can make
-// nameless files it has no directory entry until then, so not even SIGKILL leaves it behind;
-// elsewhere it is a named temporary file recorded for removal (CreateNamedTempFile).
+// nameless files and /proc is there to name them later, it has no directory entry until then,
+// so not even SIGKILL leaves it behind; elsewhere it is a named temporary file recorded for
+// removal (CreateNamedTempFile). Either way a directory that cannot take the file fails here.
 NamedTempFile CreateOutputFile(const std::string& directory, const std::string& stem);
 
 // Gives a nameless output file a temporary name in `directory`, recorded for removal, so it can
 // be closed and renamed over its final name; nothing for a file that has a name already.
 SystemError GiveTempName(NamedTempFile& file, const std::string& directory, const std::string& stem);
 
-// Sets the file position of `fd` back to its start.
-SystemError RewindFile(int fd);
+// Gives the disk space of a stretch of the file back to the file system, leaving the file's
+// size as it is, where the file system can; nothing otherwise.
+void ReleaseFileRange(int fd, std::uint64_t offset, std::uint64_t size);
 
 }  // namespace talverin::platform

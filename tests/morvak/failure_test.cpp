@@ -1,6 +1,17 @@
 // Failures of the sort command: one line "morvak: ..." naming the file and the system's
-// reason, exit status 1, no temporary file left and no old output that could pass for this
-// run's, but never the input removed when it is also the output.
+// reason, exit status 1, the old output as it was, and nothing new in the output's directory
+// or the temporary directory: no temporary output, no run, no output that could pass for this
+// run's.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "morvak_runner.h"
@@ -9,6 +20,9 @@ namespace talverin::testing {
 namespace {
 
 constexpr rlim_t kSmallFileLimit = 64 * 1024;
+constexpr char kOldOutput[] = "stale\r\n";
+constexpr int kPolls = 3000;
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 void ExpectOneLineNaming(const RunResult& result, const std::string& file, const std::string& reason) {
   EXPECT_EQ(result.exit_status, 1);
@@ -18,65 +32,173 @@ void ExpectOneLineNaming(const RunResult& result, const std::string& file, const
   EXPECT_EQ(result.error_output.find('\n'), result.error_output.size() - 1) << result.error_output;
 }
 
-RunResult RunWithFileLimit(const std::vector<std::string>& arguments) {
-  RunOptions options;
-  options.arguments = arguments;
-  options.file_size_limit = kSmallFileLimit;
-  return RunProgram(MorvakBinary(), options);
+using Names = std::vector<std::string>;
+
+struct SetupCase {
+  const char* what;
+  const char* input;   // in the test's directory, which holds "in" and "out"
+  const char* output;
+  const char* named;   // in the report
+  const char* reason;
+};
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.what; }
+
+class MorvakSetupFailureTest : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(MorvakSetupFailureTest, KeepsTheOldOutputAndMakesNothing) {
+  TempDir dir;
+  WriteFile(dir / "in", "b\r\na\r\n");
+  WriteFile(dir / "out", kOldOutput);
+  ::mkdir((dir / "sub").c_str(), 0755);
+  const RunResult result = RunMorvak({dir / GetParam().input, dir / GetParam().output});
+  ExpectOneLineNaming(result, GetParam().named, GetParam().reason);
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out", "sub"}));
+  EXPECT_TRUE(ListDirectory(dir / "sub").empty());
+  EXPECT_EQ(ReadFile(dir / "out"), kOldOutput);
 }
 
-TEST(MorvakFailureTest, MissingInputRemovesOldOutput) {
-  TempDir dir;
-  WriteFile(dir / "out", "stale\r\n");
-  const RunResult result = RunMorvak({dir / "missing", dir / "out"});
-  ExpectOneLineNaming(result, "missing", "No such file or directory");
-  EXPECT_TRUE(ListDirectory(dir.path()).empty());
+INSTANTIATE_TEST_SUITE_P(
+    Setup, MorvakSetupFailureTest,
+    ::testing::Values(SetupCase{"missing input", "missing", "out", "missing", "No such file or directory"},
+                      SetupCase{"input a directory", "sub", "out", "sub", "Is a directory"},
+                      SetupCase{"output directory missing", "in", "no/such/out", "no/such/out", "No such file or directory"},
+                      SetupCase{"output a directory", "in", "sub", "sub", "Is a directory"}));
+
+// Starts the sort command on the FIFO `dir/in` and returns once it has opened it, so the test
+// can feed the lines and act while the sort waits for more.
+struct FifoRun {
+  FifoRun(const TempDir& dir, const std::vector<std::string>& arguments) {
+    ::mkfifo((dir / "in").c_str(), 0600);
+    RunOptions options;
+    options.arguments = arguments;
+    pid_ = StartProgram(MorvakBinary(), options, capture_ / "out", capture_ / "err");
+    feed_ = ::open((dir / "in").c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  ~FifoRun() {
+    if (feed_ >= 0) ::close(feed_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Feed(const std::string& bytes) {
+    return ::write(feed_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  void EndInput() {
+    ::close(feed_);
+    feed_ = -1;
+  }
+  // Waits for the end while the input is still open; nothing when the sort does not end by
+  // itself within a bound, which means it waits to read on.
+  std::optional<RunResult> EndWithoutReading() {
+    for (int tries = 0; tries < kPolls; ++tries) {
+      siginfo_t ended{};
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0) {
+        return Wait();
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return std::nullopt;
+  }
+  // Waits until the sort has read everything fed so far, and so has set up its output.
+  bool FedAllRead() {
+    for (int tries = 0; tries < kPolls; ++tries) {
+      int unread = 0;
+      if (::ioctl(feed_, FIONREAD, &unread) == 0 && unread == 0) return true;
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
+  }
+  RunResult Wait() {
+    const RunResult result = WaitForProgram(pid_, capture_ / "out", capture_ / "err");
+    pid_ = -1;
+    return result;
+  }
+
+ private:
+  TempDir capture_;
+  pid_t pid_ = -1;
+  int feed_ = -1;
+};
+
+// An output that cannot be made is known before a byte of the input is read: the sort ends
+// while its input is open and unwritten.
+TEST(MorvakFailureTest, OutputThatCannotBeMadeFailsBeforeReading) {
+  for (const char* output : {"no/such/out", "sub"}) {
+    TempDir dir;
+    ::mkdir((dir / "sub").c_str(), 0755);
+    FifoRun run(dir, {dir / "in", dir / output});
+    const std::optional<RunResult> result = run.EndWithoutReading();
+    ASSERT_TRUE(result) << output << ": still waiting for input";
+    EXPECT_EQ(result->exit_status, 1) << output;
+    EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "sub"})) << output;
+  }
 }
 
-TEST(MorvakFailureTest, InputThatIsADirectoryFails) {
+// The output's name turned into a directory during the sort: the final rename is refused, and
+// the temporary output, which had a name by then, goes too.
+TEST(MorvakFailureTest, RefusedRenameLeavesNoTemporaryOutput) {
   TempDir dir;
-  const RunResult result = RunMorvak({dir.path(), dir / "out"});
-  ExpectOneLineNaming(result, dir.path(), "Is a directory");
-  EXPECT_TRUE(ListDirectory(dir.path()).empty());
-}
-
-TEST(MorvakFailureTest, MissingOutputDirectoryCreatesNothing) {
-  TempDir dir;
-  WriteFile(dir / "in", "a\r\n");
-  const RunResult result = RunMorvak({dir / "in", dir / "no/such/out"});
-  ExpectOneLineNaming(result, "no/such/out", "No such file or directory");
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
+  FifoRun run(dir, {dir / "in", dir / "out"});
+  ASSERT_TRUE(run.Feed("b\r\na\r\n"));
+  ASSERT_TRUE(run.FedAllRead());
+  ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+  run.EndInput();
+  const RunResult result = run.Wait();
+  ExpectOneLineNaming(result, "out", "Is a directory");
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out"}));
+  EXPECT_TRUE(ListDirectory(dir / "out").empty());
 }
 
 TEST(MorvakFailureTest, MissingTempDirectoryFailsOnceARunIsSpilled) {
   TempDir dir;
   WriteFile(dir / "in", JoinedWithCrLf(GeneratedLines(20000, 3)));
-  WriteFile(dir / "out", "stale\r\n");
+  WriteFile(dir / "out", kOldOutput);
   const RunResult result = RunMorvak({"-S64K", "-T", dir / "nowhere", dir / "in", dir / "out"});
   ExpectOneLineNaming(result, "nowhere", "No such file or directory");
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out"}));
+  EXPECT_EQ(ReadFile(dir / "out"), kOldOutput);
 }
 
-TEST(MorvakFailureTest, FullDiskLeavesNoTemporaryFileAndNoOutput) {
+TEST(MorvakFailureTest, FullDiskKeepsTheOldOutputAndLeavesNoTemporaryFile) {
   TempDir dir;
+  ::mkdir((dir / "runs").c_str(), 0755);
   WriteFile(dir / "in", JoinedWithCrLf(GeneratedLines(20000, 5)));
+  WriteFile(dir / "out", kOldOutput);
   // In memory the output write fails; with 64K the runs' writes fail first.
   for (const char* memory : {"-S1G", "-S64K"}) {
-    WriteFile(dir / "out", "stale\r\n");
-    const RunResult result = RunWithFileLimit({memory, dir / "in", dir / "out"});
+    RunOptions options;
+    options.arguments = {memory, "-T", dir / "runs", dir / "in", dir / "out"};
+    options.file_size_limit = kSmallFileLimit;
+    const RunResult result = RunProgram(MorvakBinary(), options);
     ExpectOneLineNaming(result, dir.path(), "File too large");
-    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"})) << memory;
+    EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out", "runs"})) << memory;
+    EXPECT_TRUE(ListDirectory(dir / "runs").empty()) << memory;
+    EXPECT_EQ(ReadFile(dir / "out"), kOldOutput) << memory;
   }
 }
 
-TEST(MorvakFailureTest, FullDiskNeverRemovesTheInputWhenItIsTheOutput) {
+TEST(MorvakFailureTest, FullDiskNeverHarmsTheInputWhenItIsTheOutput) {
   TempDir dir;
   const std::string input = JoinedWithCrLf(GeneratedLines(20000, 9));
   WriteFile(dir / "in", input);
-  const RunResult result = RunWithFileLimit({dir / "in", dir / "in"});
+  RunOptions options;
+  options.arguments = {dir / "in", dir / "in"};
+  options.file_size_limit = kSmallFileLimit;
+  const RunResult result = RunProgram(MorvakBinary(), options);
   ExpectOneLineNaming(result, "in", "File too large");
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"in"}));
   EXPECT_TRUE(ReadFile(dir / "in") == input);
+}
+
+TEST(MorvakFailureTest, EmptyOutputNameIsAUsageError) {
+  TempDir dir;
+  WriteFile(dir / "in", "a\r\n");
+  const RunResult result = RunMorvak({dir / "in", ""});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.error_output, "morvak: OUTPUT name is empty (try 'morvak --help')\n");
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"in"}));
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ struct Child {
 };
 
 // Starts the sort command on the FIFO `dir/in`, with SIGINT ignored when asked, and opens the
-// FIFO for writing, which returns once the command has opened it (and so has set up its
-// output's temporary file).
+// FIFO for writing, which returns once the command has opened it.
 Child StartOnFifo(const TempDir& dir, const std::vector<std::string>& extra, bool ignore_interrupt) {
   const std::string fifo = dir / "in";
   if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
@@ -62,36 +61,31 @@ int WaitFor(const Child& child) {
   return status;
 }
 
-struct SignalCase {
-  int signal;
-  std::vector<std::string> left;  // the directory afterwards, the FIFO "in" included
-};
+class MorvakSignalTest : public ::testing::TestWithParam<int> {};
 
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << "signal " << c.signal; }
-
-class MorvakSignalTest : public ::testing::TestWithParam<SignalCase> {};
-
-// A caught signal removes the temporary files and the old output. A kill cannot be caught, but
-// the old output is removed as soon as the sort starts, the new output had no name yet and the
-// runs never had one, so nothing is left either way: no stale output that looks finished.
+// A caught signal removes the temporary files. A kill cannot be caught, but the new output has
+// no name until it is complete and the runs never have one, so nothing new is left either way,
+// and the old output stays as it was.
 TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   TempDir dir;
   WriteFile(dir / "out", "stale\r\n");
-  const Child child = StartOnFifo(dir, {"-S64K"}, false);
+  ASSERT_EQ(::mkdir((dir / "runs").c_str(), 0755), 0);
+  const Child child = StartOnFifo(dir, {"-S64K", "-T", dir / "runs"}, false);
   ASSERT_GE(child.feed, 0);
   // Enough lines for runs to be spilled before the signal.
   Feed(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
-  ASSERT_EQ(::kill(child.pid, GetParam().signal), 0);
+  ASSERT_EQ(::kill(child.pid, GetParam()), 0);
   const int status = WaitFor(child);
   ::close(child.feed);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), GetParam().signal);
-  EXPECT_EQ(ListDirectory(dir.path()), GetParam().left);
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out", "runs"}));
+  EXPECT_TRUE(ListDirectory(dir / "runs").empty());
+  EXPECT_EQ(ReadFile(dir / "out"), "stale\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest,
-                         ::testing::Values(SignalCase{SIGTERM, {"in"}}, SignalCase{SIGHUP, {"in"}},
-                                           SignalCase{SIGINT, {"in"}}, SignalCase{SIGKILL, {"in"}}));
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL));
 
 TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
   TempDir dir;
