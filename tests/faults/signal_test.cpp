@@ -197,15 +197,14 @@ TEST(SortCommandKilled, HalfwayTheRunCollapsesWhatItLeft) {
                                                                 {"BOOK.wrd", ModelRun(half).word_list}}));
 }
 
-// The real sort command, stopped while it reads: it removes its temporary output and the old
-// sorted word file, so no stale file is collapsed, and the run ends finding none. It reads
-// from a FIFO the test fills, through a stand-in that puts the FIFO in place of its input.
+// The real sort command, stopped while it reads: its output never got a name, so the run ends
+// finding no sorted word file. It reads from a FIFO the test fills, through a stand-in that
+// puts the FIFO in place of its input.
 TEST(SortCommandKilled, RealSortStoppedMidwayLeavesNoOutputBehind) {
   World world;
   const std::string text = ManyWordsText();
   const RunFiles model = ModelRun(text);
   WriteFile(world.work + "/book.txt", text);
-  WriteFile(world.work + "/BOOK.sw", "old\r\n");
   MakeFifo(world.bin + "/feed");
   WriteExecutable(world.bin + "/morvak",
                   "#!/bin/sh\n"

@@ -1,0 +1,107 @@
+// The sort command under the limits a process may run under: a handful of descriptors with
+// thousands of runs, a line longer than the whole budget, a small address space with the
+// default budget; and the default budget for a given amount of memory.
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "morvak/line_table.h"
+#include "morvak/memory_budget.h"
+#include "morvak_runner.h"
+
+namespace talverin::testing {
+namespace {
+
+using morvak::kMebibyte;
+
+// The three standard handles, the input, the output and two spare: far fewer than the runs.
+constexpr rlim_t kFewDescriptors = 7;
+
+RunResult RunWithFewDescriptors(const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.arguments = arguments;
+  options.open_files_limit = kFewDescriptors;
+  return RunProgram(MorvakBinary(), options);
+}
+
+TEST(MorvakLimitsTest, ThousandsOfRunsMergeWithinAFewDescriptors) {
+  TempDir dir;
+  const std::vector<std::string> lines = GeneratedLines(200000, 21);
+  WriteFile(dir / "in", JoinedWithCrLf(lines));
+  const RunResult result = RunWithFewDescriptors({"-S64K", dir / "in", dir / "out"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
+}
+
+// A line longer than the budget fills a table on its own; once it is spilled, the table holds
+// as many short lines as a table that never saw it.
+TEST(MorvakLimitsTest, LineLongerThanTheBudgetGivesItsMemoryBack) {
+  const std::size_t budget = kMebibyte;
+  const auto short_lines_held = [](morvak::LineTable& table) {
+    std::size_t held = 0;
+    while (table.Add(std::to_string(held))) ++held;
+    return held;
+  };
+  morvak::LineTable fresh(budget);
+  const std::size_t fresh_holds = short_lines_held(fresh);
+  morvak::LineTable table(budget);
+  ASSERT_TRUE(table.Add(std::string(2 * budget, 'x')));
+  ASSERT_FALSE(table.Add("0"));
+  table.Clear();
+  EXPECT_EQ(short_lines_held(table), fresh_holds);
+}
+
+TEST(MorvakLimitsTest, LongLineAmongShortOnesSortsWithinAFewDescriptors) {
+  TempDir dir;
+  std::vector<std::string> lines{std::string(std::size_t{2} << 20, 'm')};
+  for (int i = 0; i < 2000; ++i) lines.push_back(std::to_string(i));
+  WriteFile(dir / "in", JoinedWithCrLf(lines));
+  const RunResult result = RunWithFewDescriptors({"-S1M", dir / "in", dir / "out"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines));
+}
+
+// The address sanitizer maps terabytes of shadow memory, which no address-space limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+TEST(MorvakLimitsTest, DefaultBudgetFitsASmallAddressSpace) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit";
+  TempDir dir;
+  const std::vector<std::string> lines = GeneratedLines(300000, 8);
+  WriteFile(dir / "in", JoinedWithCrLf(lines));
+  for (const char* limit : {"--as=1500000000", "--as=120000000", "--data=120000000"}) {
+    RunOptions options;
+    options.arguments = {limit, MorvakBinary(), dir / "in", dir / "out"};
+    const RunResult result = RunProgram("/usr/bin/prlimit", options);
+    EXPECT_EQ(result.exit_status, 0) << limit << ": " << result.error_output;
+    EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines)) << limit;
+  }
+}
+
+// A quarter of what the process may have, at least 64M and at most 8G, but never more than
+// half of it.
+TEST(MorvakLimitsTest, DefaultBudgetFollowsTheSmallestLimit) {
+  struct Case {
+    std::size_t available;
+    std::size_t budget;
+  };
+  const Case cases[] = {
+      {0, 64 * kMebibyte},                          // not known
+      {64 * kMebibyte, 32 * kMebibyte},             // the floor would be all of it
+      {200 * kMebibyte, 64 * kMebibyte},            // the floor
+      {1024 * kMebibyte, 256 * kMebibyte},          // a quarter
+      {std::size_t{64} << 30, std::size_t{8} << 30},  // the ceiling
+  };
+  for (const Case& c : cases) EXPECT_EQ(morvak::DefaultMemoryBudget(c.available), c.budget) << c.available;
+}
+
+}  // namespace
+}  // namespace talverin::testing

@@ -1,0 +1,121 @@
+// What the sort command makes of its OUTPUT: a FIFO or a pipe behind /dev/stdout is written in
+// order and stays what it was; a regular file is replaced, keeping its owner and permission
+// bits, while other hard links keep the old contents; without /proc the result is still made
+// beside the output and renamed, and a failure there leaves nothing new.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "morvak_runner.h"
+
+namespace talverin::testing {
+namespace {
+
+constexpr char kInput[] = "pear\r\napple\r\npear\r\n";
+constexpr char kSorted[] = "apple\r\npear\r\npear\r\n";
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+TEST(MorvakOutputTest, FifoIsWrittenInOrderAndStaysAFifo) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  ASSERT_EQ(::mkfifo((dir / "out").c_str(), 0600), 0);
+  std::future<std::string> read = std::async(std::launch::async, [&] { return ReadFile(dir / "out"); });
+  const RunResult result = RunMorvak({dir / "in", dir / "out"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(read.get(), kSorted);
+  EXPECT_TRUE(S_ISFIFO(StatusOf(dir / "out").st_mode));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST(MorvakOutputTest, DevStdoutWritesToTheDescriptorThatIsStandardOutput) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  // A pipe as standard output.
+  FILE* const pipe = ::popen((MorvakBinary() + " '" + (dir / "in") + "' /dev/stdout").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string piped;
+  char buffer[256];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) piped.append(buffer, got);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(piped, kSorted);
+  // A regular file as standard output, reached through /dev/fd as well.
+  for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+    const RunResult result = RunMorvak({dir / "in", name});
+    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    EXPECT_EQ(result.output, kSorted) << name;
+  }
+  EXPECT_TRUE(S_ISLNK(StatusOf("/dev/stdout").st_mode));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
+}
+
+// Sorting in place and over another file both keep the old file's permission bits, and as
+// root its owner and group too; a second hard link to the old file keeps the old contents.
+TEST(MorvakOutputTest, ReplacedFileKeepsModeAndOwnerAndLinksKeepOldContents) {
+  const bool root = ::geteuid() == 0;
+  const passwd* const nobody = ::getpwnam("nobody");
+  for (const bool in_place : {true, false}) {
+    TempDir dir;
+    const std::string output = in_place ? dir / "in" : dir / "out";
+    WriteFile(dir / "in", kInput);
+    if (!in_place) WriteFile(output, "old\r\n");
+    const std::string old_contents = ReadFile(output);
+    ASSERT_EQ(::link(output.c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    if (root && nobody != nullptr) {
+      ASSERT_EQ(::chown(output.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const struct stat before = StatusOf(output);
+
+    const RunResult result = RunMorvak({dir / "in", output});
+    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    const struct stat after = StatusOf(output);
+    EXPECT_EQ(ReadFile(output), kSorted);
+    EXPECT_EQ(after.st_mode & 07777, 0640u) << in_place;
+    EXPECT_EQ(after.st_uid, before.st_uid) << in_place;
+    EXPECT_EQ(after.st_gid, before.st_gid) << in_place;
+    EXPECT_EQ(ReadFile(dir / "link"), old_contents) << in_place;
+  }
+}
+
+// Without /proc a nameless output could never be given a name: the result is made under a
+// temporary name from the start, and a full disk removes that name again. Needs root for a
+// private mount namespace.
+TEST(MorvakOutputTest, WithoutProcTheOutputIsStillReplacedAndCleanedUp) {
+  if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  WriteFile(dir / "big", JoinedWithCrLf(GeneratedLines(20000, 4)));
+  WriteFile(dir / "out", "old\r\n");
+  const auto without_proc = [&](const std::string& command) {
+    RunOptions options;
+    options.arguments = {"-m", "sh", "-c", "umount -l /proc || exit 99; " + command};
+    return RunProgram("/usr/bin/unshare", options);
+  };
+  const std::string morvak = "'" + MorvakBinary() + "' ";
+  const RunResult probe = without_proc("true");
+  if (probe.exit_status != 0) GTEST_SKIP() << "no private mount namespace: " << probe.error_output;
+
+  RunResult result = without_proc("ulimit -f 64; exec " + morvak + "'" + (dir / "big") + "' '" + (dir / "out") + "'");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.error_output.find("File too large"), std::string::npos) << result.error_output;
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"big", "in", "out"}));
+  EXPECT_EQ(ReadFile(dir / "out"), "old\r\n");
+
+  result = without_proc("exec " + morvak + "'" + (dir / "in") + "' '" + (dir / "out") + "'");
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(ReadFile(dir / "out"), kSorted);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"big", "in", "out"}));
+}
+
+}  // namespace
+}  // namespace talverin::testing
