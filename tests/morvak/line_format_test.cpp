@@ -21,6 +21,8 @@ const FormatCase kCases[] = {
     {"CrAfterKeptLfStaysInLine", "x\n\ry\r\nx\r\n", "x\r\nx\n\ry\r\n"},
     {"NulDropped", std::string("b\0a\r\n\0\r\n", 7), "\r\nba\r\n"},
     {"OnlyNulIsOneEmptyLine", std::string("\0\0", 2), "\r\n"},
+    {"NulAfterLastLineEndIsAnEmptyLine", std::string("abc\r\n\0", 6), "\r\nabc\r\n"},
+    {"NulKeepsCrAndLfApart", std::string("x\r\0\ny", 5), "\ny\r\nx\r\n"},
     {"CtrlZEndsData", "b\r\na\x1a" "c\r\n", "a\r\nb\r\n"},
     {"CtrlZFirstIsEmpty", "\x1a" "a\r\n", ""},
     {"CtrlZAfterLineEnd", "b\r\n\x1a", "b\r\n"},
