@@ -16,8 +16,9 @@ namespace {
 
 using morvak::kMebibyte;
 
-// The three standard handles, the input, the output and two spare: far fewer than the runs.
-constexpr rlim_t kFewDescriptors = 7;
+// The three standard handles, the input, the output, a spill file and four spare (the
+// sanitizers' checks open a pipe at times): far fewer than the runs.
+constexpr rlim_t kFewDescriptors = 10;
 
 RunResult RunWithFewDescriptors(const std::vector<std::string>& arguments) {
   RunOptions options;
@@ -64,15 +65,8 @@ TEST(MorvakLimitsTest, LongLineAmongShortOnesSortsWithinAFewDescriptors) {
   EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines));
 }
 
-// The address sanitizer maps terabytes of shadow memory, which no address-space limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-
 TEST(MorvakLimitsTest, DefaultBudgetFitsASmallAddressSpace) {
-  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (kSanitizedBuild) GTEST_SKIP() << "the address sanitizer maps far more than the limit";
   if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit";
   TempDir dir;
   const std::vector<std::string> lines = GeneratedLines(300000, 8);

@@ -9,6 +9,14 @@
 
 namespace talverin::testing {
 
+// Whether the programs are built with the address sanitizer, which maps terabytes of shadow
+// memory (no address-space limit allows it) and reads /proc to start.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string& working_directory = "");
 
 // `count` lines of 0 to 40 bytes from an alphabet with bytes above 0x7F, many sharing long

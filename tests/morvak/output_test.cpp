@@ -92,6 +92,7 @@ TEST(MorvakOutputTest, ReplacedFileKeepsModeAndOwnerAndLinksKeepOldContents) {
 // private mount namespace.
 TEST(MorvakOutputTest, WithoutProcTheOutputIsStillReplacedAndCleanedUp) {
   if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+  if (kSanitizedBuild) GTEST_SKIP() << "the address sanitizer needs /proc";
   TempDir dir;
   WriteFile(dir / "in", kInput);
   WriteFile(dir / "big", JoinedWithCrLf(GeneratedLines(20000, 4)));
