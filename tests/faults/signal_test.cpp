@@ -197,14 +197,15 @@ TEST(SortCommandKilled, HalfwayTheRunCollapsesWhatItLeft) {
                                                                 {"BOOK.wrd", ModelRun(half).word_list}}));
 }
 
-// The real sort command, stopped while it reads: its output never got a name, so the run ends
-// finding no sorted word file. It reads from a FIFO the test fills, through a stand-in that
-// puts the FIFO in place of its input.
+// The real sort command, stopped while it reads: its new output never got a name and the old
+// sorted word file stays as it was, which the run, seeing the sort fail, counts as missing. It
+// reads from a FIFO the test fills, through a stand-in that puts the FIFO in place of its input.
 TEST(SortCommandKilled, RealSortStoppedMidwayLeavesNoOutputBehind) {
   World world;
   const std::string text = ManyWordsText();
   const RunFiles model = ModelRun(text);
   WriteFile(world.work + "/book.txt", text);
+  WriteFile(world.work + "/BOOK.sw", "old\r\n");
   MakeFifo(world.bin + "/feed");
   WriteExecutable(world.bin + "/morvak",
                   "#!/bin/sh\n"
@@ -229,7 +230,8 @@ TEST(SortCommandKilled, RealSortStoppedMidwayLeavesNoOutputBehind) {
   EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(300) + Creating("BOOK.WRD") + Report("File not found"));
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_NE(result.error_output.find("morvak: stopped by a signal"), std::string::npos) << result.error_output;
-  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{{"book.txt", text}, {"BOOK.uw", model.unsorted}}));
+  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{
+                               {"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", "old\r\n"}}));
 }
 
 }  // namespace
