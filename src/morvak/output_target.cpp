@@ -41,8 +41,9 @@ OutputTarget::OutputTarget(const std::string& name) : display_name_(name) {
     WriteInOrder(platform::OpenExistingForWriting(resolved.path));
     return;
   }
-  // Through a symbolic link, the file replaced is the one the link leads to; the link stays.
-  path_ = status.kind == platform::FileKind::kRegular ? platform::FinalPathOf(resolved.path) : resolved.path;
+  // Through a symbolic link, the file made or replaced is the one the link leads to; the link
+  // stays.
+  path_ = platform::FinalPathOf(resolved.path);
   directory_ = DirectoryOf(path_);
   run_directory_ = DirectoryOf(resolved.path);
   temp_ = platform::CreateOutputFile(directory_, kTempStem);

@@ -37,6 +37,18 @@ bool SameDirectory(const std::string& a, const std::string& b) {
   return IdentityOfPath(a, first) && IdentityOfPath(b, second) && first == second;
 }
 
+// The name a symbolic link leads to, made absolute or relative to the link's directory;
+// nothing when `path` is not a link.
+std::optional<std::string> LinkTarget(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+  char target[PATH_MAX];
+  const ssize_t size = ::readlink(path.c_str(), target, sizeof target - 1);
+  if (size <= 0) return std::nullopt;
+  const std::string next(target, static_cast<std::size_t>(size));
+  return next.front() == '/' ? next : DirectoryPart(path) + "/" + next;
+}
+
 }  // namespace
 
 FileStatus StatusOf(const std::string& path) {
@@ -50,22 +62,26 @@ FileStatus StatusOf(const std::string& path) {
 
 std::string FinalPathOf(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
+  if (resolved) return resolved.get();
+  // A link that leads nowhere: the name it leads to, where a new file would be made.
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    const std::optional<std::string> next = LinkTarget(current);
+    if (!next) return current;
+    current = *next;
+  }
+  return current;
 }
 
 std::optional<int> DescriptorNamedBy(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    const std::optional<std::string> next = LinkTarget(current);
+    if (!next) return std::nullopt;
     const std::size_t slash = current.rfind('/');
     const std::string last = slash == std::string::npos ? current : current.substr(slash + 1);
     if (AllDigits(last) && SameDirectory(DirectoryPart(current), kOwnDescriptors)) return std::atoi(last.c_str());
-    char target[PATH_MAX];
-    const ssize_t size = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (size <= 0) return std::nullopt;
-    const std::string next(target, static_cast<std::size_t>(size));
-    current = next.front() == '/' ? next : DirectoryPart(current) + "/" + next;
+    current = *next;
   }
   return std::nullopt;
 }

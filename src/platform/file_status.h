@@ -24,8 +24,8 @@ struct FileStatus {
 // The file `path` leads to; kMissing when nothing (a dangling link included).
 FileStatus StatusOf(const std::string& path);
 
-// The path of the file `path` leads to, every symbolic link followed; `path` itself when it
-// leads to nothing.
+// The path of the file `path` leads to, every symbolic link followed; for a link that leads
+// nowhere, the name it leads to.
 std::string FinalPathOf(const std::string& path);
 
 // When `path` leads, through symbolic links, to an entry of this process's own descriptor

@@ -1,7 +1,8 @@
 // What the sort command makes of its OUTPUT: a FIFO or a pipe behind /dev/stdout is written in
 // order and stays what it was; a regular file is replaced, keeping its owner and permission
-// bits, while other hard links keep the old contents; without /proc the result is still made
-// beside the output and renamed, and a failure there leaves nothing new.
+// bits, while other hard links keep the old contents; a symbolic link stays and the file it
+// leads to is written; without /proc the result is still made beside the output and renamed,
+// a failure there leaves nothing new, and a /dev/stdout that leads nowhere is not replaced.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,26 @@ TEST(MorvakOutputTest, WithoutProcTheOutputIsStillReplacedAndCleanedUp) {
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
   EXPECT_EQ(ReadFile(dir / "out"), kSorted);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"big", "in", "out"}));
+
+  // /dev/stdout then leads nowhere, and is not replaced: on a /dev of this namespace alone.
+  result = without_proc("mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout && " + morvak + "'" +
+                        (dir / "in") + "' /dev/stdout; echo $?; ls -l /dev/stdout");
+  EXPECT_EQ(result.output.substr(0, 3), "1\nl") << result.output;
+}
+
+// A symbolic link as OUTPUT stays; the file it leads to is made, or replaced.
+TEST(MorvakOutputTest, SymbolicLinkStaysAndTheFileItLeadsToIsWritten) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("sub/target", (dir / "link").c_str()), 0);
+  for (const bool target_exists : {false, true}) {
+    const RunResult result = RunMorvak({dir / "in", dir / "link"});
+    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    EXPECT_TRUE(S_ISLNK(StatusOf(dir / "link").st_mode)) << target_exists;
+    EXPECT_EQ(ReadFile(dir / "sub/target"), kSorted) << target_exists;
+    EXPECT_EQ(ListDirectory(dir / "sub"), (std::vector<std::string>{"target"}));
+  }
 }
 
 }  // namespace
