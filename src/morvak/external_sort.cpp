@@ -13,6 +13,7 @@
 #include "morvak/line_output.h"
 #include "morvak/line_sort.h"
 #include "morvak/line_table.h"
+#include "morvak/memory_budget.h"
 #include "morvak/page_array.h"
 #include "morvak/piece_bounds.h"
 #include "morvak/piece_plan.h"
@@ -21,12 +22,11 @@
 #include "morvak/run_merge.h"
 #include "morvak/task_threads.h"
 #include "platform/resource_limits.h"
+#include "morvak/thread_limit.h"
 
 namespace talverin::morvak {
 namespace {
 
-constexpr std::size_t kInputBlockSize = std::size_t{1} << 20;
-constexpr std::size_t kRunWriteBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kSmallestRunReadBuffer = 16 * 1024;
 constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
 // Runs merged at once: more make each run's reads smaller and each line's way through the
@@ -66,15 +66,16 @@ void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink) {
 // The lines one piece has counted: those in its table, and the runs it spilled before, all in
 // a spill file of its own, made at the first spill.
 struct PieceCount {
-  explicit PieceCount(std::size_t memory_budget) : table(memory_budget) {}
+  explicit PieceCount(std::size_t memory_budget) : table(memory_budget), buffer_size(BufferSizeFor(memory_budget)) {}
   LineTable table;
   std::unique_ptr<SpillFile> spill_file;
+  std::size_t buffer_size;  // of the input block and of a run's writer
   Runs runs;
 };
 
 void Spill(PieceCount& count, const std::string& directory) {
   if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);
-  RunWriter writer(*count.spill_file, kRunWriteBufferSize);
+  RunWriter writer(*count.spill_file, count.buffer_size);
   TakeInOrder(count.table.SortedLines(), writer);
   count.runs.push_back(writer.Finish());
   count.table.Clear();
@@ -87,7 +88,7 @@ void AddOrSpill(PieceCount& count, std::string_view line, const LineKey& key, co
 }
 
 void CountLines(BlockSource& input, const std::string& run_directory, PieceCount& count) {
-  LineReader reader(input, kInputBlockSize);
+  LineReader reader(input, count.buffer_size);
   LineBatch batch;
   std::string_view line;
   for (;;) {
@@ -112,7 +113,7 @@ std::size_t CountingThreads(const SortSettings& settings) {
   const std::optional<std::size_t> open_files = platform::OpenFilesLimit();
   const std::size_t spill_files = open_files && *open_files > kKeptDescriptors ? *open_files - kKeptDescriptors : 1;
   if (settings.counting_threads != 0) return std::min(settings.counting_threads, spill_files);
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = ThreadsAtOnce();
   return std::max<std::size_t>(
       1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget, spill_files}));
 }
@@ -206,7 +207,7 @@ void MergeAll(Runs& runs, SpillFile& merged_into, const SortSettings& settings, 
   const std::size_t fan_in = std::clamp(settings.memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
   while (runs.size() > fan_in) {
     const auto group_end = runs.begin() + static_cast<std::ptrdiff_t>(fan_in);
-    RunWriter writer(merged_into, kRunWriteBufferSize);
+    RunWriter writer(merged_into, BufferSizeFor(settings.memory_budget));
     MergeGroup(runs.begin(), group_end, settings.memory_budget, progress, writer);
     for (auto run = runs.begin(); run != group_end; ++run) run->file->Release(*run);
     runs.erase(runs.begin(), group_end);

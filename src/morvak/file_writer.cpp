@@ -5,6 +5,7 @@
 
 #include "morvak/failure.h"
 #include "morvak/line_records.h"
+#include "morvak/thread_limit.h"
 #include "platform/posix_file.h"
 
 namespace talverin::morvak {
@@ -15,7 +16,7 @@ FileWriter::FileWriter(int fd, std::string write_action, std::string display_nam
       display_name_(std::move(display_name)),
       buffer_size_(buffer_size),
       buffer_(new char[buffer_size]),
-      overlapped_(std::thread::hardware_concurrency() > 1),
+      overlapped_(ThreadsAtOnce() > 1),
       spare_(overlapped_ ? new char[buffer_size] : nullptr) {}
 
 FileWriter::~FileWriter() {

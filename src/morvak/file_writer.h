@@ -1,5 +1,5 @@
 // Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and CR
-// LF, as many times as asked. On a machine with more than one processor a full block is
+// LF, as many times as asked. When the sort may run more than one thread, a full block is
 // handed to the system by a helper thread while the next one fills, so copying the bytes into
 // the file overlaps making them. A refused write throws a Failure with `write_action` and the
 // file's name ("cannot write" 'words.sw') from the next call that hands over a block, Flush at

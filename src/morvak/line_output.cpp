@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvak/line_records.h"
+#include "morvak/thread_limit.h"
 
 namespace talverin::morvak {
 namespace {
@@ -64,11 +65,16 @@ class Round {
     }
   }
 
-  // Makes the buffered stretches on a thread each; they are done when `workers` are joined.
+  // Makes the buffered stretches on a thread each, done when `workers` are joined; when the
+  // sort may run one thread only, here and now.
   void Start(std::vector<std::jthread>& workers) {
     for (std::size_t i = 0; i < stretches_.size(); ++i) {
       if (!stretches_[i].buffered) continue;
       if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
+      if (buffers_.size() == 1) {
+        Make(stretches_[i], buffers_[i].get());
+        continue;
+      }
       workers.emplace_back([this, i] { Make(stretches_[i], buffers_[i].get()); });
     }
   }
@@ -93,7 +99,7 @@ class Round {
 }  // namespace
 
 void WriteSortedLines(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  const unsigned threads = std::min(ThreadsAtOnce(), kMaxThreads);
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestStretch, kLargestStretch);
   Round rounds[2] = {Round(threads, limit), Round(threads, limit)};
   rounds[0].Plan(lines);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvak/task_threads.h"
+#include "morvak/thread_limit.h"
 
 namespace talverin::morvak {
 namespace {
@@ -117,7 +118,7 @@ void SortAll(Ranges& pending) {
   }
 }
 
-unsigned ThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+unsigned ThreadCount() { return std::min(ThreadsAtOnce(), kMaxThreads); }
 
 // Sorts independent ranges on `threads` threads, the largest first so that no thread is left
 // with a big one at the end.

@@ -12,6 +12,9 @@ constexpr std::size_t kDefaultShareDivisor = 4;
 constexpr std::size_t kLargestShareDivisor = 2;
 constexpr std::size_t kDefaultFloor = 64 * kMebibyte;
 constexpr std::size_t kDefaultCeiling = 8192 * kMebibyte;
+constexpr std::size_t kBuffersPerBudget = 64;
+constexpr std::size_t kSmallestBuffer = 4 * 1024;
+constexpr std::size_t kLargestBuffer = kMebibyte;
 
 std::size_t AvailableMemory() {
   std::size_t available = platform::PhysicalMemoryBytes();
@@ -32,6 +35,10 @@ std::size_t DefaultMemoryBudget(std::size_t available) {
 std::size_t MemoryBudget(std::optional<std::size_t> requested) {
   if (requested) return std::max(*requested, kMinimumMemoryBudget);
   return DefaultMemoryBudget(AvailableMemory());
+}
+
+std::size_t BufferSizeFor(std::size_t memory_budget) {
+  return std::clamp(memory_budget / kBuffersPerBudget, kSmallestBuffer, kLargestBuffer);
 }
 
 }  // namespace talverin::morvak

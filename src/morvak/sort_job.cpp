@@ -4,18 +4,16 @@
 #include "morvak/failure.h"
 #include "morvak/file_writer.h"
 #include "morvak/input_file.h"
+#include "morvak/memory_budget.h"
 #include "morvak/output_target.h"
+#include "morvak/thread_limit.h"
 #include "platform/path_resolver.h"
 
 namespace talverin::morvak {
-namespace {
-
-constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
-
-}  // namespace
 
 void RunSort(const SortRequest& request, Progress& progress) {
   if (request.output.empty()) FailUsage("OUTPUT name is empty");
+  LimitThreadsAtOnce(request.threads);
   const platform::ResolvedName input_name = platform::ResolveName(request.input);
   InputFile input(input_name.path, request.input, progress);
   OutputTarget output(request.output);
@@ -23,7 +21,7 @@ void RunSort(const SortRequest& request, Progress& progress) {
   const SortSettings settings{
       request.memory_budget,
       request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.run_directory()};
-  FileWriter writer(output.fd(), "cannot write", output.display_name(), kOutputBufferSize);
+  FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
   SortInto(input, settings, writer, progress);
   writer.Flush();
   output.Commit();
