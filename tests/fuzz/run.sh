@@ -3,12 +3,12 @@
 # and runs each for a bounded time, after replaying every saved regression input.
 #
 #   run.sh                       build in build-fuzz/, run each target FUZZ_SECONDS (60) seconds
-#   run.sh --quick BUILD_DIR     build in BUILD_DIR, replay, run each target a few seconds;
+#   run.sh --quick BUILD_DIR     build in BUILD_DIR, replay, run each target 4 seconds;
 #                                exits 77 (a skip) when clang++ is not installed
 #
-# A crashing input found by a full run is written to tests/fuzz/regressions/<target>/, where
-# it stays as a regression input once the fault is mended. A quick run, part of every test
-# run in whatever state the working tree is, writes its findings into its build directory.
+# What a run finds (crash-*, timeout-*, slow-unit-* inputs) goes into its build directory as
+# found-<target>-*, never into the sources; an input worth keeping is copied by hand into
+# tests/fuzz/regressions/<target>/ once the fault it shows is mended.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -20,7 +20,7 @@ if [ "${1:-}" = "--quick" ]; then
   build="${2:?--quick needs a build directory}"
 fi
 seconds="${FUZZ_SECONDS:-60}"
-[ "$quick" = 1 ] && seconds="${FUZZ_QUICK_SECONDS:-3}"
+[ "$quick" = 1 ] && seconds="${FUZZ_QUICK_SECONDS:-4}"
 
 cxx="${FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null 2>&1; then
@@ -38,9 +38,17 @@ for f in "$root"/src/{platform,console,textio,words,sort,app,morvak}/*.cpp; do
   case "$f" in */app/main.cpp | */morvak/main.cpp) continue ;; esac
   sources+=("$f")
 done
+# A target's own file holds the reference models and the checks, which look at every byte of
+# an input and guide nothing: only the code under test, and what the target uses of it, is
+# instrumented for coverage there.
+printf '%s\n' 'src:*' 'fun:_ZN8talverin*' 'fun:_ZNK8talverin*' 'fun:_ZZN8talverin*' 'fun:_ZZNK8talverin*' \
+  >"$build/coverage-allowed.txt"
+printf '%s\n' 'fun:_ZN8talverin9reference*' 'fun:_ZN8talverin7fuzzing*' 'fun:_ZZN8talverin9reference*' \
+  'fun:_ZZN8talverin7fuzzing*' >"$build/coverage-ignored.txt"
 {
   echo "CXX := $cxx"
   echo "FLAGS := -std=c++20 -O1 -g -Wall -Wextra -fno-omit-frame-pointer -fno-sanitize-recover=all -I$root/src -I$here"
+  echo "TARGET_FLAGS := -fsanitize-coverage-allowlist=coverage-allowed.txt -fsanitize-coverage-ignorelist=coverage-ignored.txt"
   echo "OBJECTS :="
   for f in "${sources[@]}"; do
     o="obj/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
@@ -49,7 +57,7 @@ done
   done
   for t in "${targets[@]}"; do
     echo "$t: obj/$t.o \$(OBJECTS); \$(CXX) -fsanitize=fuzzer,address,undefined \$^ -o \$@"
-    echo "obj/$t.o: $here/$t.cpp; @mkdir -p obj && \$(CXX) \$(FLAGS) -fsanitize=fuzzer,address,undefined -MMD -MP -c \$< -o \$@"
+    echo "obj/$t.o: $here/$t.cpp; @mkdir -p obj && \$(CXX) \$(FLAGS) -fsanitize=fuzzer,address,undefined \$(TARGET_FLAGS) -MMD -MP -c \$< -o \$@"
   done
   echo "all: ${targets[*]}"
   echo "-include obj/*.d"
@@ -57,47 +65,68 @@ done
 make -s -C "$build" -j "$(nproc 2>/dev/null || echo 2)" all
 
 # Seeds: the bundled sample, the line ends and their odd mixes, lines and words at the limits,
-# and for the sort many distinct lines so that it spills.
+# and for the sort a few kilobytes of distinct lines, which spill under its budgets. A full run
+# grows its corpus from run to run; a quick one starts from the seeds every time, so its cost
+# stays the same.
 seed() {
-  local dir="$build/corpus/$1"
-  [ -d "$dir" ] && return 0
+  local dir=$1 target=$2
   mkdir -p "$dir"
   printf '\x00' | cat - "$root/examples/sample.txt" >"$dir/sample"
   printf '\x05a\r\nb\rc\n\rd\r\r\ne\x00f\x1ag\r\n' >"$dir/ends"
   printf "\x41Don't stop\r\nrock-'n'-roll a''b -x- O'Neil's\r\n" >"$dir/words"
-  if [ "$1" = line_reader_fuzz ]; then
+  if [ "$target" = line_reader_fuzz ]; then
     { printf '\x80'; head -c 32766 /dev/zero | tr '\0' 'b'; printf '\r\n'; } >"$dir/longest-line"
     { printf '\x81'; head -c 32767 /dev/zero | tr '\0' 'b'; printf '\r\n'; } >"$dir/too-long-line"
     { printf '\x82'; head -c 21834 /dev/zero | tr '\0' 'q'; printf '\r\n'; } >"$dir/long-word"
   else
-    { printf '\x01'; awk 'BEGIN { for (i = 0; i < 6000; i++) printf "w%d\r\n", (i * 7919) % 3000 }'; } >"$dir/spill"
+    { printf '\x01'; awk 'BEGIN { for (i = 0; i < 1200; i++) printf "w%d\r\n", (i * 7919) % 700 }'; } >"$dir/spill"
   fi
 }
 
-status=0
-for t in "${targets[@]}"; do
-  regressions="$here/regressions/$t"
-  mkdir -p "$regressions"
-  work="$build/work-$t"
+# The files each input is written to and sorted in: on a memory file system when there is one,
+# as a disk's file system spends most of a short input's time flushing what was replaced.
+scratch_base="$build"
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_base=/dev/shm
+scratch=$(mktemp -d "$scratch_base/talverin-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# Replays the target's regression inputs, then fuzzes it; its report goes to $build/$t.report.
+fuzz_target() {
+  local t=$1 regressions="$here/regressions/$1" work="$scratch/$1" corpus="$build/corpus/$1"
+  local artifacts="$build/found-$1-"
   mkdir -p "$work"
   if compgen -G "$regressions/*" >/dev/null; then
     echo "== $t: replaying $(ls "$regressions" | wc -l) regression inputs"
-    (cd "$work" && TMPDIR="$work" "$build/$t" "$regressions"/* >"$build/$t.replay.log" 2>&1) ||
-      { cat "$build/$t.replay.log"; status=1; continue; }
+    if ! (cd "$work" && TMPDIR="$work" "$build/$t" "$regressions"/* >"$build/$t.replay.log" 2>&1); then
+      cat "$build/$t.replay.log"
+      return 1
+    fi
   fi
-  seed "$t"
-  artifacts="$regressions/"
-  [ "$quick" = 1 ] && artifacts="$build/found-$t-"
+  if [ "$quick" = 1 ]; then
+    corpus="$scratch/corpus-$t"
+    seed "$corpus" "$t"
+  elif [ ! -d "$corpus" ]; then
+    seed "$corpus" "$t"
+  fi
   echo "== $t: fuzzing for $seconds s"
-  if (cd "$work" && TMPDIR="$work" "$build/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
-        -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$build/corpus/$t" \
-        >"$build/$t.log" 2>&1); then
-    grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|peak_rss_mb)' "$build/$t.log" || true
-  else
+  if ! (cd "$work" && TMPDIR="$work" "$build/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
+          -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$build/$t.log" 2>&1); then
     tail -n 60 "$build/$t.log"
     echo "fuzz: $t found a failing input: ${artifacts}*"
-    status=1
+    return 1
   fi
-  rm -rf "$work"
+  grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/$t.log" || true
+}
+
+# The targets run side by side, each on a processor of its own.
+pids=()
+for t in "${targets[@]}"; do
+  fuzz_target "$t" >"$build/$t.report" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$build/${targets[$i]}.report"
 done
 exit "$status"

@@ -1,6 +1,6 @@
 // Fuzzes the sort command's whole sort: the input file read by its line reader, counted,
-// spilled in runs under a small memory budget and merged in several passes, then put in the
-// output's place. The output must be the reference's lines in unsigned byte order, each
+// spilled in runs under a small memory budget and merged in several passes, on one thread or
+// two, then put in the output's place. The output must be the reference's lines in unsigned byte order, each
 // ending in CR LF, and no temporary file may be left beside it.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -43,9 +43,11 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
-// Budgets from 16 KB up: small enough that a few hundred distinct lines spill, and at 16 to
-// 47 KB the merge reads only two runs at once, so three runs or more need several passes.
-constexpr std::size_t kBudgets[] = {16 * 1024, 20 * 1024, 40 * 1024, 64 * 1024};
+// Budgets a little above what an empty line table takes itself, so that a few kilobytes of
+// distinct lines fill a table and spill; below 48 KB the merge reads only two runs at once,
+// so three runs or more need several passes. A smaller budget would spill every line as a run
+// of its own and make an input cost thousands of runs.
+constexpr std::size_t kBudgets[] = {28 * 1024, 32 * 1024, 40 * 1024, 64 * 1024};
 
 }  // namespace
 
@@ -67,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // The input may be its own output: the sorted lines then take its place.
   const bool in_place = (bytes[0] & 0x20) != 0;
   try {
-    morvak::RunSort({input, in_place ? input : output, std::nullopt, kBudgets[bytes[0] % 4]});
+    // One thread, or two: enough to run the steps that hand work to helper threads, while an
+    // input still starts only a few of them.
+    const unsigned threads = (bytes[0] & 0x40) != 0 ? 2 : 1;
+    morvak::RunSort({input, in_place ? input : output, std::nullopt, kBudgets[bytes[0] % 4], threads});
   } catch (const morvak::Failure& failure) {
     Mismatch("the sort failed: " + failure.message());
   }
