@@ -1,12 +1,13 @@
-# Front door of the build: `make`, `make run [FILE=path]`, `make check`,
-# `make install [PREFIX=...] [DESTDIR=...]`, `make package`.
+# Front door of the build: `make` (the two programs and their manual pages), `make run
+# [FILE=path]`, `make check` (builds and runs the tests), `make install [PREFIX=...]
+# [DESTDIR=...]`, `make uninstall`, `make package`.
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 FILE ?= examples/sample.txt
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run check install clean
+.PHONY: all configure run check install uninstall clean
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -17,12 +18,28 @@ configure:
 run: all
 	@bash examples/run.sh $(BUILD_DIR) "$(FILE)"
 
-check: all
+# The tests need GoogleTest; without it, one line says what to install. A build folder that was
+# configured before it was installed looks again first.
+define require_tests
+	@grep -q '^TALVERIN_TESTS_NEED:INTERNAL=.' $(1)/CMakeCache.txt && cmake -S . -B $(1) >/dev/null 2>&1; \
+	need=$$(sed -n 's/^TALVERIN_TESTS_NEED:INTERNAL=//p' $(1)/CMakeCache.txt); \
+	if [ -n "$$need" ]; then echo "make check: the tests need GoogleTest: sudo apt-get install $$need"; exit 1; fi
+endef
+
+check: configure
+	$(call require_tests,$(BUILD_DIR))
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target all test_programs
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # DESTDIR stages the install under another root (for packaging); PREFIX is the path inside it.
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes every file the last `make install` from this build folder put in place, as listed in
+# CMake's install manifest; the directories stay.
+uninstall:
+	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "make uninstall: nothing installed from $(BUILD_DIR)"; exit 1; }
+	@while IFS= read -r f; do echo "removing $$f"; rm -f -- "$$f"; done < $(BUILD_DIR)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD_DIR)
@@ -32,7 +49,8 @@ SANITIZE_DIR ?= build-sanitize
 .PHONY: check-sanitize fuzz bench package
 check-sanitize:
 	@test -f $(SANITIZE_DIR)/CMakeCache.txt || cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALVERIN_SANITIZE=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(call require_tests,$(SANITIZE_DIR))
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target all test_programs
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Coverage-guided fuzzing of the readers and the sort, for a bounded time per target.
@@ -43,6 +61,6 @@ fuzz:
 bench:
 	bash bench/run.sh
 
-# A Debian package of both programs and their manual pages.
+# A Debian package of both programs, their manual pages and the README.
 package: all
 	cd $(BUILD_DIR) && cpack -G DEB

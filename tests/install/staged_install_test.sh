@@ -2,11 +2,17 @@
 # Installs the build into a temporary DESTDIR with prefix /usr, then runs the installed talverin
 # on a small text and checks its console bytes, its exit status and the word list's bytes: once
 # found along PATH, once started by its full path with no morvak on PATH, so that it must find
-# the installed morvak beside itself.
+# the installed morvak beside itself. The build's install manifest, which `make uninstall`
+# reads, is left as it was.
 set -u
 build_dir=$1
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+manifest="$build_dir/install_manifest.txt"
+[ -f "$manifest" ] && cp -p "$manifest" "$stage/manifest"
+restore_manifest() {
+  if [ -f "$stage/manifest" ]; then cp -p "$stage/manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'restore_manifest; rm -rf "$stage"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -17,7 +23,10 @@ for program in talverin morvak; do
   [ -x "$bin/$program" ] || fail "$program not installed as an executable in usr/bin"
 done
 for page in talverin.1 morvak.1; do
-  [ -s "$stage/root/usr/share/man/man1/$page" ] || fail "$page not installed in usr/share/man/man1"
+  gzip -t "$stage/root/usr/share/man/man1/$page.gz" 2>/dev/null || fail "$page.gz not installed in usr/share/man/man1"
+done
+for doc in README.md copyright; do
+  [ -s "$stage/root/usr/share/doc/talverin/$doc" ] || fail "$doc not installed in usr/share/doc/talverin"
 done
 [ "$failures" = 0 ] || exit 1
 
