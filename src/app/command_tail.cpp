@@ -1,5 +1,7 @@
 #include "app/command_tail.h"
 
+#include "console/explanation.h"
+
 namespace talverin {
 
 std::string JoinArguments(int argc, const char* const* argv) {
@@ -24,7 +26,11 @@ std::string TakeCommandTail(std::string_view raw_tail) {
 }
 
 std::string FormBaseName(std::string_view command_tail, CallSite site) {
-  if (command_tail.size() < kDroppedFromTail) Fail(ErrorNumber::kIllegalFunctionCall, site);
+  if (command_tail.size() < kDroppedFromTail) {
+    Fail(ErrorNumber::kIllegalFunctionCall, site,
+         "the command tail " + Quoted(command_tail) + " is shorter than " + std::to_string(kDroppedFromTail) +
+             " characters, which the base name drops");
+  }
   return std::string(command_tail.substr(0, command_tail.size() - kDroppedFromTail));
 }
 

@@ -1,14 +1,19 @@
 // Entry point of talverin. Standard handles that are closed are first opened on /dev/null, so
 // no file of the run takes one. Ctrl-C, Ctrl-\, broken pipes and a file size limit are
 // ignored for the whole run; the run sequence runs for the command line's arguments; a
-// failure becomes its report, every file is closed and, at the terminal, a key is waited for.
-// Then the terminal gets its colours and the old signal dispositions are set back, and the
-// exit status is 0 or 255.
+// failure becomes its report (and, with TALVERIN_EXPLAIN=1, its explanation on standard
+// error), every file is closed and, at the terminal, a key is waited for. Then the terminal
+// gets its colours and the old signal dispositions are set back, and the exit status is 0 or
+// 255.
+#include <cstdlib>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "app/command_tail.h"
 #include "app/run_sequence.h"
 #include "console/console.h"
+#include "console/explanation.h"
 #include "console/failure.h"
 #include "console/failure_report.h"
 #include "console/key_wait.h"
@@ -20,6 +25,12 @@ namespace {
 
 constexpr int kExitComplete = 0;
 constexpr int kExitFailure = 255;
+
+// Whether the user asked for the cause behind a failure report.
+bool ExplanationWanted() {
+  const char* value = std::getenv(std::string(talverin::kExplainVariable).c_str());
+  return value != nullptr && std::string_view(value) == "1";
+}
 
 // The run, with a memory shortage anywhere in it turned into the program's own failure.
 void RunSequenceFor(talverin::Console& console, int argc, char** argv) {
@@ -37,6 +48,7 @@ int RunToEnd(talverin::Console& console, int argc, char** argv) {
     RunSequenceFor(console, argc, argv);
   } catch (const Failure& failure) {
     console.WritePlain(FailureReportText(failure));
+    if (ExplanationWanted()) platform::WriteIgnoringRefusal(platform::kStandardError, ExplanationLine(failure));
     TextLineFile::CloseAll();
     WaitForKey(console);
     return kExitFailure;

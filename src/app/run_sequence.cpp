@@ -3,7 +3,9 @@
 #include <initializer_list>
 
 #include "app/command_tail.h"
+#include "console/explanation.h"
 #include "platform/path_resolver.h"
+#include "platform/system_text.h"
 #include "sort/sort_step.h"
 #include "textio/text_line_file.h"
 #include "textio/text_store.h"
@@ -26,7 +28,9 @@ void RefuseDerivedNamesOf(const TextLineFile& input, const std::string& base_nam
     const platform::ResolvedName resolved = platform::ResolveName(DerivedName(base_name, suffix));
     platform::FileIdentity identity;
     if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == input.identity()) {
-      Fail(ErrorNumber::kFileAlreadyOpen, site);
+      Fail(ErrorNumber::kFileAlreadyOpen, site,
+           Quoted(DerivedName(base_name, suffix)) + " would be " + platform::AbsolutePath(resolved.path) +
+               ", the text file itself");
     }
   }
 }

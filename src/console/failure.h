@@ -1,9 +1,13 @@
 // The one failure type of the word-list builder. It is thrown where an operation fails,
-// carrying the error number and the call site of the failing operation, and caught once,
-// at the entry point, which writes the failure report. Nothing else prints or recovers.
+// carrying the error number, the call site of the failing operation and, made there, an
+// explanation of the cause for a user who asks for one (the file, the system's error text);
+// it is caught once, at the entry point, which writes the failure report and, when asked, the
+// explanation. Nothing else prints or recovers.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
@@ -42,16 +46,24 @@ class CallSite {
 
 class Failure {
  public:
-  Failure(ErrorNumber number, CallSite site) : number_(number), site_(site) {}
+  Failure(ErrorNumber number, CallSite site, std::string explanation = {})
+      : number_(number), site_(site), explanation_(std::move(explanation)) {}
 
   ErrorNumber number() const { return number_; }
   const CallSite& site() const { return site_; }
+  // What lay behind the failure, e.g. "cannot create /home/a/BOOK.uw: Permission denied";
+  // empty when the message says it all.
+  const std::string& explanation() const { return explanation_; }
 
  private:
   ErrorNumber number_;
   CallSite site_;
+  std::string explanation_;
 };
 
-[[noreturn]] inline void Fail(ErrorNumber number, CallSite site) { throw Failure(number, site); }
+// The explanation is made only on the failing path, in the call.
+[[noreturn]] inline void Fail(ErrorNumber number, CallSite site, std::string explanation = {}) {
+  throw Failure(number, site, std::move(explanation));
+}
 
 }  // namespace talverin

@@ -5,6 +5,8 @@
 
 #include "platform/errno_mapping.h"
 #include "platform/path_resolver.h"
+#include "platform/system_text.h"
+#include "console/explanation.h"
 #include "textio/name_check.h"
 
 namespace talverin {
@@ -33,6 +35,30 @@ TextLineFile& Register(int fd, bool writing) {
   return *Registry().back();
 }
 
+// Explanations of the failures below, made only when one happens.
+std::string SystemCause(std::string_view action, const std::string& path, platform::SystemError error) {
+  return std::string(action) + " " + platform::AbsolutePath(path) + ": " + platform::SystemErrorText(error);
+}
+
+std::string MissingDirectory(std::string_view action, std::string_view name) {
+  return std::string(action) + " " + Quoted(name) + ": a directory in its name does not exist";
+}
+
+// A text whose lines end in LF alone is one long line: said when the file's start holds an LF
+// and no CR.
+std::string LongLine(int fd, const std::string& path) {
+  constexpr std::size_t kLookedAt = 64 * 1024;
+  std::string cause = platform::AbsolutePath(path) + " holds a line longer than " +
+                      Grouped(TextLineFile::kMaxLineLength) + " bytes";
+  std::unique_ptr<char[]> start(new char[kLookedAt]);
+  const platform::ReadResult read = platform::ReadSomeAt(fd, start.get(), kLookedAt, 0);
+  const std::string_view bytes(start.get(), read.error == 0 ? read.count : 0);
+  if (bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos) {
+    cause += ": its lines may end in LF alone";
+  }
+  return cause;
+}
+
 }  // namespace
 
 TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity)
@@ -45,26 +71,35 @@ TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity
 TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
   CheckName(name, site);
   const platform::ResolvedName resolved = platform::ResolveName(name);
-  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site);
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot open", name));
   const platform::OpenResult opened = platform::OpenExistingForReading(resolved.path);
-  if (opened.error != 0) Fail(platform::ErrorNumberFor(FileOperation::kOpenForReading, opened.error), site);
-  return Register(opened.fd, false);
+  if (opened.error != 0) {
+    Fail(platform::ErrorNumberFor(FileOperation::kOpenForReading, opened.error), site,
+         SystemCause("cannot open", resolved.path, opened.error));
+  }
+  TextLineFile& file = Register(opened.fd, false);
+  file.path_ = resolved.path;
+  return file;
 }
 
 TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site) {
   CheckName(name, site);
   const platform::ResolvedName resolved = platform::ResolveName(name);
-  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site);
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot create", name));
   platform::FileIdentity existing;
   if (resolved.exists && platform::IdentityOfPath(resolved.path, existing) && FindOpen(existing) != nullptr) {
-    Fail(ErrorNumber::kFileAlreadyOpen, site);
+    Fail(ErrorNumber::kFileAlreadyOpen, site,
+         "cannot create " + platform::AbsolutePath(resolved.path) + ": the run has it open already");
   }
   const platform::OpenResult opened = platform::CreateOrTruncateForWriting(resolved.path);
   if (opened.error != 0) {
     // With the directories resolved, a missing entry means a link into nowhere.
-    Fail(platform::ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site);
+    Fail(platform::ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site,
+         SystemCause("cannot create", resolved.path, opened.error));
   }
-  return Register(opened.fd, true);
+  TextLineFile& file = Register(opened.fd, true);
+  file.path_ = resolved.path;
+  return file;
 }
 
 const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identity) {
@@ -76,12 +111,15 @@ const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identit
 
 std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
   const platform::ReadResult result = platform::ReadSome(file_.fd_, buffer, capacity);
-  if (result.error != 0) Fail(platform::ErrorNumberFor(FileOperation::kRead, result.error), file_.site_);
+  if (result.error != 0) {
+    Fail(platform::ErrorNumberFor(FileOperation::kRead, result.error), file_.site_,
+         SystemCause("cannot read", file_.path_, result.error));
+  }
   return result.count;
 }
 
 void TextLineFile::Feed::LineGrew(std::size_t length) {
-  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_);
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.fd_, file_.path_));
   file_.line_charge_.Hold(length, file_.site_);
 }
 
@@ -106,7 +144,8 @@ void TextLineFile::HandOverBlock(CallSite site) {
   if (result.error == 0) return;
   platform::CloseFile(fd_);
   fd_ = -1;
-  Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, result.error), site);
+  Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, result.error), site,
+       SystemCause("cannot write", path_, result.error));
 }
 
 platform::SystemError TextLineFile::Shut() {
@@ -123,8 +162,13 @@ platform::SystemError TextLineFile::Shut() {
 
 void TextLineFile::Close(CallSite site) {
   const platform::SystemError error = Shut();
+  const std::string path = error != 0 ? path_ : std::string();
   Unregister(this);  // destroys this file
-  if (error != 0) Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, error), site);
+  if (error != 0) Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path, error));
+}
+
+std::string TextLineFile::PastEnd() const {
+  return "cannot read a line of " + platform::AbsolutePath(path_) + ": every line has been read";
 }
 
 void TextLineFile::CloseAll() {

@@ -48,7 +48,7 @@ class TextLineFile final {
     site_ = site;
     line_charge_.Release();
     std::string_view line;
-    if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site);
+    if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site, PastEnd());
     return line;
   }
   // ReadLine into a text of the caller's: the line and its copy are one text, charged once.
@@ -153,6 +153,9 @@ class TextLineFile final {
 
   static constexpr std::size_t kLineEndSize = 2;  // CR LF
 
+  // The explanation of a read past the file's last line.
+  std::string PastEnd() const;
+
   void WriteLineAcrossBlocks(std::string_view text, CallSite site);
   void HandOverBlock(CallSite site);
   // Hands over what is pending and closes the platform file; the first error, if any.
@@ -160,6 +163,7 @@ class TextLineFile final {
 
   int fd_;
   bool writing_;
+  std::string path_;  // as resolved, for the explanation of a failure
   platform::FileIdentity identity_;
   CallSite site_;  // the caller of the operation in progress, for failures deep in a read
   Feed feed_{*this};

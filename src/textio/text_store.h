@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "console/explanation.h"
 #include "console/failure.h"
 #include "textio/byte_compare.h"
 
@@ -43,7 +45,7 @@ class StoreCharge {
   void Hold(std::size_t length, CallSite site) {
     const std::size_t cost = TextStore::CostOf(length);
     if (cost > cost_ && TextStore::in_use_ - cost_ + cost > TextStore::kCapacity) {
-      Fail(ErrorNumber::kOutOfStringSpace, site);
+      Fail(ErrorNumber::kOutOfStringSpace, site, StoreFull(length, TextStore::in_use_ - cost_));
     }
     TextStore::in_use_ = TextStore::in_use_ - cost_ + cost;
     cost_ = cost;
@@ -54,13 +56,21 @@ class StoreCharge {
   }
 
  private:
+  [[gnu::cold, gnu::noinline]] static std::string StoreFull(std::size_t length, std::size_t held) {
+    return "a text of " + Grouped(length) + " bytes does not fit the text store of " + Grouped(TextStore::kCapacity) +
+           " bytes beside the " + Grouped(held) + " in use";
+  }
+
   std::size_t cost_ = 0;
 };
 
 // Ends the run with "Illegal function call" when a join would make a text longer than a
 // text can be.
 inline void CheckJoinedLength(std::size_t length, CallSite site) {
-  if (length > TextStore::kMaxTextLength) Fail(ErrorNumber::kIllegalFunctionCall, site);
+  if (length > TextStore::kMaxTextLength) {
+    Fail(ErrorNumber::kIllegalFunctionCall, site,
+         "a text of " + Grouped(length) + " bytes would be longer than " + Grouped(TextStore::kMaxTextLength));
+  }
 }
 
 // A text held in the store: its bytes and its charge. Its buffer only grows, so a text that

@@ -1,0 +1,85 @@
+// The explanation behind a failure report: with TALVERIN_EXPLAIN=1 a failing run writes one
+// line on standard error naming the operation, the file as resolved and the system's error
+// text; its standard output and files stay those of a run without the variable, which writes
+// nothing on standard error.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "e2e_fixture.h"
+
+namespace talverin::testing {
+namespace {
+
+const std::string kExplain = "TALVERIN_EXPLAIN=1";
+
+struct Cause {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void(const World&)> setup;
+  std::function<std::string(const World&)> explanation;  // the line expected on standard error
+};
+
+const Cause kCauses[] = {
+    {"missing_text", {"missing.txt"}, [](const World&) {},
+     [](const World& w) { return "talverin: cannot open " + w.work + "/MISSING.TXT: No such file or directory (File not found)\n"; }},
+    {"text_is_a_directory", {"dir.txt"}, [](const World& w) { ::mkdir((w.work + "/dir.txt").c_str(), 0755); },
+     [](const World& w) { return "talverin: cannot open " + w.work + "/dir.txt: Is a directory (Path/File access error)\n"; }},
+    {"lines_ending_in_lf", {"book.txt"},
+     [](const World& w) {
+       std::string text;
+       while (text.size() <= 40000) text += "a line that ends in LF alone\n";
+       WriteFile(w.work + "/book.txt", text);
+     },
+     [](const World& w) {
+       return "talverin: " + w.work + "/book.txt holds a line longer than 32,766 bytes: its lines may end in LF alone "
+              "(Illegal function call)\n";
+     }},
+    {"command_tail_too_short", {"ab"}, [](const World& w) { WriteFile(w.work + "/AB", "word\r\n"); },
+     [](const World&) { return "talverin: the command tail \"AB\" is shorter than 3 characters, which the base name drops (Illegal function call)\n"; }},
+    {"wildcard", {"b*.txt"}, [](const World&) {},
+     [](const World&) { return "talverin: the name \"B*.TXT\" holds a wildcard in its last part (Bad file name)\n"; }},
+};
+
+class ExplainTest : public ::testing::TestWithParam<Cause> {};
+
+TEST_P(ExplainTest, NamesTheCauseAndLeavesTheConsoleAsItWas) {
+  const Cause& cause = GetParam();
+  World explained;
+  World plain;
+  for (World* world : {&explained, &plain}) {
+    world->FakeSort(Lines({"word"}));
+    cause.setup(*world);
+  }
+  const RunResult with = explained.Run(cause.arguments, {.environment_overrides = {kExplain}});
+  const RunResult without = plain.Run(cause.arguments, {.environment_overrides = {"TALVERIN_EXPLAIN"}});
+  EXPECT_EQ(with.exit_status, 255);
+  EXPECT_EQ(with.error_output, cause.explanation(explained));
+  EXPECT_EQ(without.error_output, "");
+  EXPECT_EQ(with.output, without.output);
+  EXPECT_EQ(explained.Files().size(), plain.Files().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, ExplainTest, ::testing::ValuesIn(kCauses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sort command missing everywhere: a copy of talverin alone in a directory, no PATH entry
+// holding morvak.
+TEST(ExplainSortCommand, NamesWhereItWasLookedFor) {
+  World world;
+  const std::string lone = world.root / "lone";
+  ::mkdir(lone.c_str(), 0755);
+  WriteExecutable(lone + "/talverin", ReadFile(TalverinBinary()));
+  WriteFile(world.work + "/book.txt", "word\r\n");
+  const RunResult result = RunProgram(lone + "/talverin", {.arguments = {"book.txt"},
+                                                           .working_directory = world.work,
+                                                           .environment_overrides = {kExplain, "PATH=" + world.bin}});
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_EQ(result.error_output, "talverin: morvak not found on PATH or beside " + lone + "/talverin (Illegal function call)\n");
+}
+
+}  // namespace
+}  // namespace talverin::testing
