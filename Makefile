@@ -39,7 +39,7 @@ install: all
 # CMake's install manifest; the directories stay.
 uninstall:
 	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "make uninstall: nothing installed from $(BUILD_DIR)"; exit 1; }
-	@while IFS= read -r f; do echo "removing $$f"; rm -f -- "$$f"; done < $(BUILD_DIR)/install_manifest.txt
+	@while IFS= read -r f || [ -n "$$f" ]; do echo "removing $$f"; rm -f -- "$$f"; done < $(BUILD_DIR)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,7 +1,9 @@
 #include "textio/text_line_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/errno_mapping.h"
 #include "platform/path_resolver.h"
@@ -44,12 +46,61 @@ std::string MissingDirectory(std::string_view action, std::string_view name) {
   return std::string(action) + " " + Quoted(name) + ": a directory in its name does not exist";
 }
 
-// A text whose lines end in LF alone is one long line: said when the file's start holds an LF
-// and no CR.
+// The first line longer than a read gives, found again from the file's start by the same
+// rules, without moving the file's position: its number and length. A line is followed only
+// so far, and one longer is "more than" that.
+class LongLineSearch final : public BlockSource, public LineGrowthCheck {
+ public:
+  static constexpr std::size_t kLengthFollowed = std::size_t{1} << 20;
+
+  explicit LongLineSearch(int fd) : fd_(fd) {}
+  std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
+    const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset_);
+    if (read.error != 0) return 0;
+    offset_ += read.count;
+    return read.count;
+  }
+  void LineGrew(std::size_t length) override {
+    if (length > kLengthFollowed) throw Found{length};
+  }
+  // The line's number and how long it is, or a number of 0 when the file has no such line now.
+  std::pair<std::uint64_t, std::string> Find() {
+    constexpr std::size_t kBlock = 64 * 1024;
+    LineReader reader(*this, kBlock, this);
+    std::uint64_t number = 0;
+    std::string_view line;
+    try {
+      while (reader.ReadLine(line)) {
+        ++number;
+        if (line.size() > TextLineFile::kMaxLineLength) {
+          return {number, Grouped(line.size()) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
+        }
+      }
+    } catch (const Found&) {
+      return {number + 1, "more than " + Grouped(kLengthFollowed) + " bytes long"};
+    }
+    return {0, {}};
+  }
+
+ private:
+  struct Found {
+    std::size_t length;
+  };
+  int fd_;
+  std::uint64_t offset_ = 0;
+};
+
+// Says which line is too long and, as a text whose lines end in LF alone is one long line,
+// when the file's start holds an LF and no CR, that its lines may end so.
 std::string LongLine(int fd, const std::string& path) {
   constexpr std::size_t kLookedAt = 64 * 1024;
-  std::string cause = platform::AbsolutePath(path) + " holds a line longer than " +
-                      Grouped(TextLineFile::kMaxLineLength) + " bytes";
+  const auto [number, length] = LongLineSearch(fd).Find();
+  std::string cause = platform::AbsolutePath(path);
+  if (number != 0) {
+    cause += " line " + Grouped(number) + " is " + length;
+  } else {
+    cause += " holds a line longer than " + Grouped(TextLineFile::kMaxLineLength) + " bytes";
+  }
   std::unique_ptr<char[]> start(new char[kLookedAt]);
   const platform::ReadResult read = platform::ReadSomeAt(fd, start.get(), kLookedAt, 0);
   const std::string_view bytes(start.get(), read.error == 0 ? read.count : 0);

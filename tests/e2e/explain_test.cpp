@@ -31,12 +31,24 @@ const Cause kCauses[] = {
     {"lines_ending_in_lf", {"book.txt"},
      [](const World& w) {
        std::string text;
-       while (text.size() <= 40000) text += "a line that ends in LF alone\n";
+       while (text.size() < 40000) text += "a line that ends in LF alone\n";  // 29 bytes, so 40,020 in all
        WriteFile(w.work + "/book.txt", text);
      },
      [](const World& w) {
-       return "talverin: " + w.work + "/book.txt holds a line longer than 32,766 bytes: its lines may end in LF alone "
-              "(Illegal function call)\n";
+       return "talverin: " + w.work + "/book.txt line 1 is 40,020 bytes long, more than 32,766: its lines may end in "
+              "LF alone (Illegal function call)\n";
+     }},
+    {"long_third_line", {"book.txt"},
+     [](const World& w) { WriteFile(w.work + "/book.txt", "one\r\ntwo\r\n" + std::string(32767, 'w') + "\r\nfour\r\n"); },
+     [](const World& w) {
+       return "talverin: " + w.work + "/book.txt line 3 is 32,767 bytes long, more than 32,766 (Illegal function call)\n";
+     }},
+    {"sort_command_line_too_long", {std::string(56, 'l') + ".txt"},
+     [](const World& w) { WriteFile(w.work + "/" + std::string(56, 'l') + ".txt", "word\r\n"); },
+     [](const World&) {
+       const std::string base(56, 'L');
+       return "talverin: the sort command line \"morvak " + base + ".uw " + base + ".sw\" has 126 characters, more "
+              "than 124: use a shorter name, or run talverin in the file's directory (Illegal function call)\n";
      }},
     {"command_tail_too_short", {"ab"}, [](const World& w) { WriteFile(w.work + "/AB", "word\r\n"); },
      [](const World&) { return "talverin: the command tail \"AB\" is shorter than 3 characters, which the base name drops (Illegal function call)\n"; }},
