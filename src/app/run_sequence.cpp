@@ -73,7 +73,12 @@ void RunSequence::CollapseSortedWords(const std::string& base_name, SortedWordFi
   console_.WriteLine(kCreatingEllipsis);
   // A sorted word file that counts as missing fails as a missing one does, at the same site.
   const CallSite open_sorted = CallSite::current();
-  if (sorted_word_file == SortedWordFile::kCountsAsMissing) Fail(ErrorNumber::kFileNotFound, open_sorted);
+  if (sorted_word_file == SortedWordFile::kCountsAsMissing) {
+    Fail(ErrorNumber::kFileNotFound, open_sorted,
+         "the sort command failed and left " +
+             platform::AbsolutePath(platform::ResolveName(DerivedName(base_name, kSortedSuffix)).path) +
+             " as an earlier run made it");
+  }
   TextLineFile& sorted = TextLineFile::OpenForReading(DerivedName(base_name, kSortedSuffix), open_sorted);
   TextLineFile& word_list = TextLineFile::OpenForWriting(DerivedName(base_name, kWordListSuffix));
   DuplicateCollapser(sorted, word_list);

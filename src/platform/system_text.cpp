@@ -26,4 +26,9 @@ std::string RunningExecutable() {
   return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
+std::uint64_t ReadPosition(int fd) {
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
 }  // namespace talverin::platform

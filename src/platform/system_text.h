@@ -1,8 +1,10 @@
 // What the system says about a failure, for the explanation a user may ask for: an errno
-// value's own text, a path as it stands from the root, and where the running executable is.
+// value's own text, a path as it stands from the root, where the running executable is, and
+// how far an open file has been read.
 // Only a failing run asks, so none of this is on a hot path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,7 @@ std::string SystemErrorText(SystemError error);
 std::string AbsolutePath(std::string_view path);
 // The running executable's path; empty when the system does not say.
 std::string RunningExecutable();
+// The offset the next read of `fd` starts at; 0 when the system does not say.
+std::uint64_t ReadPosition(int fd);
 
 }  // namespace talverin::platform

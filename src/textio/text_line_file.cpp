@@ -47,47 +47,45 @@ std::string MissingDirectory(std::string_view action, std::string_view name) {
 }
 
 // The first line longer than a read gives, found again from the file's start by the same
-// rules, without moving the file's position: its number and length. A line is followed only
-// so far, and one longer is "more than" that.
-class LongLineSearch final : public BlockSource, public LineGrowthCheck {
+// rules, without moving the file's position: its number and length. The run has read past
+// that line's limit, so the search reads at most a little further than the run did, and a
+// line still going on there is "more than" what was read of it.
+class LongLineSearch final : public BlockSource {
  public:
-  static constexpr std::size_t kLengthFollowed = std::size_t{1} << 20;
+  static constexpr std::uint64_t kReadPastRun = std::uint64_t{1} << 20;
 
-  explicit LongLineSearch(int fd) : fd_(fd) {}
+  explicit LongLineSearch(int fd) : fd_(fd), end_(platform::ReadPosition(fd) + kReadPastRun) {}
   std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
-    const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset_);
+    if (offset_ >= end_) {
+      cut_ = true;
+      return 0;
+    }
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - offset_));
+    const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, wanted, offset_);
     if (read.error != 0) return 0;
     offset_ += read.count;
     return read.count;
   }
-  void LineGrew(std::size_t length) override {
-    if (length > kLengthFollowed) throw Found{length};
-  }
   // The line's number and how long it is, or a number of 0 when the file has no such line now.
   std::pair<std::uint64_t, std::string> Find() {
     constexpr std::size_t kBlock = 64 * 1024;
-    LineReader reader(*this, kBlock, this);
+    LineReader reader(*this, kBlock);
     std::uint64_t number = 0;
     std::string_view line;
-    try {
-      while (reader.ReadLine(line)) {
-        ++number;
-        if (line.size() > TextLineFile::kMaxLineLength) {
-          return {number, Grouped(line.size()) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
-        }
-      }
-    } catch (const Found&) {
-      return {number + 1, "more than " + Grouped(kLengthFollowed) + " bytes long"};
+    while (reader.ReadLine(line)) {
+      ++number;
+      if (line.size() <= TextLineFile::kMaxLineLength) continue;
+      if (cut_) return {number, "more than " + Grouped(line.size()) + " bytes long"};
+      return {number, Grouped(line.size()) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
     }
     return {0, {}};
   }
 
  private:
-  struct Found {
-    std::size_t length;
-  };
   int fd_;
+  std::uint64_t end_;
   std::uint64_t offset_ = 0;
+  bool cut_ = false;
 };
 
 // Says which line is too long and, as a text whose lines end in LF alone is one long line,
