@@ -3,6 +3,7 @@
 # and runs each for a bounded time, after replaying every saved regression input.
 #
 #   run.sh                       build in build-fuzz/, run each target FUZZ_SECONDS (60) seconds
+#                                in FUZZ_JOBS processes (half the processors each, at most 8)
 #   run.sh --quick BUILD_DIR     build in BUILD_DIR, replay, run each target 4 seconds;
 #                                exits 77 (a skip) when clang++ is not installed
 #
@@ -21,6 +22,10 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 seconds="${FUZZ_SECONDS:-60}"
 [ "$quick" = 1 ] && seconds="${FUZZ_QUICK_SECONDS:-4}"
+# A quick run shares the machine with the other tests and takes one process per target.
+processors=$(nproc 2>/dev/null || echo 2)
+jobs="${FUZZ_JOBS:-$(( processors / 2 > 8 ? 8 : (processors / 2 > 0 ? processors / 2 : 1) ))}"
+[ "$quick" = 1 ] && jobs=1
 
 cxx="${FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null 2>&1; then
@@ -108,14 +113,18 @@ fuzz_target() {
   elif [ ! -d "$corpus" ]; then
     seed "$corpus" "$t"
   fi
-  echo "== $t: fuzzing for $seconds s"
-  if ! (cd "$work" && TMPDIR="$work" "$build/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
+  local parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-fork="$jobs")
+  echo "== $t: fuzzing for $seconds s in $jobs process(es)"
+  if ! (cd "$work" && TMPDIR="$work" "$build/$t" "${parallel[@]}" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
           -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$build/$t.log" 2>&1); then
     tail -n 60 "$build/$t.log"
     echo "fuzz: $t found a failing input: ${artifacts}*"
     return 1
   fi
-  grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/$t.log" || true
+  # The last status line counts every input run, in all processes.
+  grep -E '^#[0-9]+' "$build/$t.log" | tail -n 1
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/$t.log" || true
 }
 
 # The targets run side by side, each on a processor of its own.
