@@ -22,9 +22,9 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 seconds="${FUZZ_SECONDS:-60}"
 [ "$quick" = 1 ] && seconds="${FUZZ_QUICK_SECONDS:-4}"
-# A quick run shares the machine with the other tests and takes one process per target.
 processors=$(nproc 2>/dev/null || echo 2)
 jobs="${FUZZ_JOBS:-$(( processors / 2 > 8 ? 8 : (processors / 2 > 0 ? processors / 2 : 1) ))}"
+# A quick run shares the machine with the other tests: one process per target.
 [ "$quick" = 1 ] && jobs=1
 
 cxx="${FUZZ_CXX:-clang++}"
