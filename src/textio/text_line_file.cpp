@@ -111,7 +111,7 @@ std::string LongLine(int fd, const std::string& path) {
 }  // namespace
 
 TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity)
-    : fd_(fd),
+    : file_(fd),
       writing_(writing),
       identity_(identity),
       reader_(feed_, kBlockSize, &feed_),
@@ -159,7 +159,7 @@ const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identit
 }
 
 std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
-  const platform::ReadResult result = platform::ReadSome(file_.fd_, buffer, capacity);
+  const platform::ReadResult result = file_.file_.Read(buffer, capacity);
   if (result.error != 0) {
     Fail(platform::ErrorNumberFor(FileOperation::kRead, result.error), file_.site_,
          SystemCause("cannot read", file_.path_, result.error));
@@ -168,7 +168,7 @@ std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
 }
 
 void TextLineFile::Feed::LineGrew(std::size_t length) {
-  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.fd_, file_.path_));
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.file_.fd(), file_.path_));
   file_.line_charge_.Hold(length, file_.site_);
 }
 
@@ -185,27 +185,26 @@ void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
   }
 }
 
-// A write the system cuts short closes the file at once, holding what the system took;
-// the rest is dropped and never written again.
+// The platform file writes a chunk once the blocks fill it, so a failing write shows at the
+// hand-over that filled it. A write the system cuts short closes the file at once, holding
+// what the system took; the rest is dropped and never written again.
 void TextLineFile::HandOverBlock(CallSite site) {
-  const platform::WriteResult result = platform::WriteAll(fd_, out_block_.get(), out_filled_);
+  const platform::SystemError error = file_.Write(out_block_.get(), out_filled_);
   out_filled_ = 0;
-  if (result.error == 0) return;
-  platform::CloseFile(fd_);
-  fd_ = -1;
-  Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, result.error), site,
-       SystemCause("cannot write", path_, result.error));
+  if (error == 0) return;
+  file_.Close();
+  Fail(platform::ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path_, error));
 }
 
+// The pending block joins the platform file's pending chunk, and Close writes both out.
 platform::SystemError TextLineFile::Shut() {
-  if (fd_ < 0) return 0;
+  if (!file_.is_open()) return 0;
   platform::SystemError error = 0;
   if (writing_ && out_filled_ > 0) {
-    error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
+    error = file_.Write(out_block_.get(), out_filled_);
     out_filled_ = 0;
   }
-  const platform::SystemError close_error = platform::CloseFile(fd_);
-  fd_ = -1;
+  const platform::SystemError close_error = file_.Close();
   return error != 0 ? error : close_error;
 }
 

@@ -1,5 +1,6 @@
 // A text file opened either for reading lines or for writing lines, with one 512-byte block
-// buffer, and the run-wide registry of open files. Every written line ends in CR LF; reading
+// buffer above a platform file that reads ahead and writes behind in chunks, and the run-wide
+// registry of open files. Every written line ends in CR LF; reading
 // cuts lines by the rules of LineReader and refuses lines of 32,767 bytes or more. Every
 // failure ends the run with a Failure naming the caller's site; nothing is returned as an error.
 //
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "platform/chunked_file.h"
 #include "platform/posix_file.h"
 #include "textio/byte_compare.h"
 #include "textio/line_reader.h"
@@ -161,7 +163,7 @@ class TextLineFile final {
   // Hands over what is pending and closes the platform file; the first error, if any.
   platform::SystemError Shut();
 
-  int fd_;
+  platform::ChunkedFile file_;
   bool writing_;
   std::string path_;  // as resolved, for the explanation of a failure
   platform::FileIdentity identity_;

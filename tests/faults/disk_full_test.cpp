@@ -2,12 +2,13 @@
 // command, and while the word list is written. Each run ends with its report and status 255;
 // every file holds exactly what reached the disk before the failure, the input is unchanged,
 // and no temporary file is left. A file cut by a full disk is checked to be the beginning of
-// the complete file, cut after whole 512-byte blocks (a tmpfs takes a block whole or not at
+// the complete file, cut after whole pages (a tmpfs takes a page of a write whole or not at
 // all) or exactly at the size limit (the system writes up to the limit, then refuses).
 #include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
+#include "platform/chunked_file.h"
 
 namespace talverin::testing {
 namespace {
@@ -15,11 +16,15 @@ namespace {
 constexpr std::size_t kPage = 4096;
 std::size_t Pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage; }
 
-// 20,000 lines of one word twice: the unsorted and sorted word files are each larger than the
-// input, and the word list half as large as they are.
+// 100,000 lines of one word twice: the unsorted and sorted word files are each larger than the
+// input, and the word list half as large as they are; half of each is more than a chunk, so
+// the disk fills at the write of a chunk in the middle of the file, not at its close.
+constexpr std::size_t kTextLines = 100000;
+static_assert(kTextLines * 6 / 2 > platform::ChunkedFile::kChunkSize);
+
 std::string TwiceEachText() {
   std::string text;
-  for (std::size_t i = 0; i < 20000; ++i) text += WordFor(i) + " " + WordFor(i) + "\r\n";
+  for (std::size_t i = 0; i < kTextLines; ++i) text += WordFor(i) + " " + WordFor(i) + "\r\n";
   return text;
 }
 
@@ -51,13 +56,13 @@ TEST_P(FullFileSystem, EndsWithTheReportAndKeepsWhatReachedTheDisk) {
   const RunResult result = RunProgram(TalverinBinary(), sort.In(fs.path(), {"book.txt"}));
 
   EXPECT_EQ(result.exit_status, 255);
-  const std::string counted = kBanner + Count(40000) + Creating("BOOK.WRD");
+  const std::string counted = kBanner + Count(2 * kTextLines) + Creating("BOOK.WRD");
   std::vector<std::string> names = {"BOOK.uw", "book.txt"};
   EXPECT_EQ(ReadFile(fs.path() + "/book.txt"), text);
   switch (phase) {
     case Phase::kScanning:
       EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
-      EXPECT_TRUE(IsBlockPrefix(ReadFile(fs.path() + "/BOOK.uw"), model.unsorted));
+      EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(fs.path() + "/BOOK.uw"), model.unsorted, kPage));
       break;
     case Phase::kSorting:
       // The sort command fails, removes its temporary output and says why; the run goes on and
@@ -70,7 +75,7 @@ TEST_P(FullFileSystem, EndsWithTheReportAndKeepsWhatReachedTheDisk) {
       EXPECT_EQ(WithoutAddress(result.output), counted + Report("Disk full"));
       EXPECT_EQ(ReadFile(fs.path() + "/BOOK.uw"), model.unsorted);
       EXPECT_EQ(ReadFile(fs.path() + "/BOOK.sw"), model.sorted);
-      EXPECT_TRUE(IsBlockPrefix(ReadFile(fs.path() + "/BOOK.wrd"), model.word_list));
+      EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(fs.path() + "/BOOK.wrd"), model.word_list, kPage));
       names = {"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"};
       break;
   }

@@ -167,8 +167,10 @@ std::string WordFor(std::size_t number, std::size_t letters) {
   return word;
 }
 
-::testing::AssertionResult IsBlockPrefix(const std::string& part, const std::string& whole) {
-  if (part.size() % 512 != 0) return ::testing::AssertionFailure() << part.size() << " bytes, not whole blocks";
+::testing::AssertionResult IsCutAfterWholePieces(const std::string& part, const std::string& whole, std::size_t piece) {
+  if (part.size() % piece != 0) {
+    return ::testing::AssertionFailure() << part.size() << " bytes, not whole pieces of " << piece;
+  }
   if (part.size() >= whole.size()) return ::testing::AssertionFailure() << "not cut short: " << part.size() << " bytes";
   if (whole.compare(0, part.size(), part) != 0) return ::testing::AssertionFailure() << "not the beginning of the file";
   return ::testing::AssertionSuccess();

@@ -95,9 +95,10 @@ RunFiles ModelRun(const std::string& text);
 // A distinct word of letters only for every number: a, b, ..., z, ba, bb, ...
 std::string WordFor(std::size_t number, std::size_t letters = 4);
 
-// True when `part` is `whole` cut after a whole number of 512-byte blocks, short of its end:
-// what a file being written holds when its writer stopped before the last block was handed over.
-::testing::AssertionResult IsBlockPrefix(const std::string& part, const std::string& whole);
+// True when `part` is `whole` cut after a whole number of pieces of `piece` bytes, short of its
+// end: what a file being written holds when its writer stopped before writing the last chunk,
+// or when a file system took whole pages of a write and no more.
+::testing::AssertionResult IsCutAfterWholePieces(const std::string& part, const std::string& whole, std::size_t piece);
 
 const std::string kBanner = "TALVERIN.EXE\r\n";
 inline std::string Count(std::size_t words) { return "NumberOfWords&: " + std::to_string(words) + " \r\n"; }

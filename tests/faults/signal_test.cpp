@@ -1,8 +1,8 @@
 // Signals in the middle of a run. talverin itself, sent SIGTERM or SIGKILL in each phase, has
 // no handler for either (only Ctrl-C and Ctrl-\ are its business, and those it ignores), so it
-// ends at once without closing its files: a file being written then holds every 512-byte block
-// handed to the system before the signal and not the block still being filled, so it is the
-// beginning of the complete file cut after whole blocks, possibly in the middle of a line.
+// ends at once without closing its files: a file being written then holds every chunk written
+// to the system before the signal and not the chunk still being filled, so it is the
+// beginning of the complete file cut after whole chunks, possibly in the middle of a line.
 // Each run is stopped while talverin waits on a FIFO or on its sort command, which makes the
 // cut exact. A sort command that dies halfway is not noticed: the run collapses what it left.
 #include <gtest/gtest.h>
@@ -15,18 +15,23 @@
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
+#include "platform/chunked_file.h"
 
 namespace talverin::testing {
 namespace {
 
-constexpr std::size_t kBlock = 512;
-// What a writer that handed over each full block only when the next byte came has on disk
-// after `written` bytes.
-std::size_t HandedOver(std::size_t written) { return written == 0 ? 0 : (written - 1) / kBlock * kBlock; }
+constexpr std::size_t kChunk = platform::ChunkedFile::kChunkSize;
+// What a writer that handed over each full block only when the next byte came, and wrote each
+// chunk once the blocks filled it, has on disk after `written` bytes.
+std::size_t HandedOver(std::size_t written) { return written == 0 ? 0 : (written - 1) / kChunk * kChunk; }
+
+// Lines enough that the unsorted word file, 20 bytes a line, is more than two chunks.
+constexpr std::size_t kTextLines = 30000;
+static_assert(kTextLines * 20 > 2 * kChunk);
 
 std::string ManyWordsText() {
   std::string text;
-  for (std::size_t i = 0; i < 100; ++i) text += "Alpha beta gamma\r\n";
+  for (std::size_t i = 0; i < kTextLines; ++i) text += "Alpha beta gamma\r\n";
   return text;
 }
 
@@ -38,7 +43,7 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 class TalverinKilled : public ::testing::TestWithParam<KillCase> {};
 
-TEST_P(TalverinKilled, WhileScanningLeavesTheBlocksWrittenSoFar) {
+TEST_P(TalverinKilled, WhileScanningLeavesTheChunksWrittenSoFar) {
   World world;
   world.FakeSort(std::nullopt);
   MakeFifo(world.work + "/book.txt");
@@ -53,7 +58,7 @@ TEST_P(TalverinKilled, WhileScanningLeavesTheBlocksWrittenSoFar) {
   ASSERT_TRUE(WriteAllTo(feed, text));
   const std::string unsorted = ModelRun(text).unsorted;
   const std::size_t on_disk = HandedOver(unsorted.size());
-  // Every line sent has been scanned once the blocks before the last are on disk.
+  // Every line sent has been scanned once the chunks before the last are on disk.
   ASSERT_TRUE(Eventually([&] { return SizeOf(world.work + "/BOOK.uw") == static_cast<long long>(on_disk); }));
   run.Signal(GetParam().signal);
   const RunResult result = run.Wait();
@@ -62,7 +67,7 @@ TEST_P(TalverinKilled, WhileScanningLeavesTheBlocksWrittenSoFar) {
   EXPECT_EQ(result.signal, GetParam().signal);
   EXPECT_EQ(result.output, kBanner);
   EXPECT_EQ(ReadFile(world.work + "/BOOK.uw"), unsorted.substr(0, on_disk));
-  EXPECT_TRUE(IsBlockPrefix(ReadFile(world.work + "/BOOK.uw"), unsorted));
+  EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.uw"), unsorted, kChunk));
   EXPECT_EQ(ListDirectory(world.work), (std::vector<std::string>{"BOOK.uw", "book.txt"}));
   EXPECT_FALSE(world.SortArguments().has_value());
 }
@@ -133,13 +138,13 @@ TEST_P(TalverinKilled, WhileSortingLeavesTheWordFilesWhole) {
   const int sort_status = sort.Release();
 
   EXPECT_EQ(result.signal, GetParam().signal);
-  EXPECT_EQ(result.output, kBanner + Count(300));
+  EXPECT_EQ(result.output, kBanner + Count(3 * kTextLines));
   EXPECT_TRUE(WIFEXITED(sort_status) && WEXITSTATUS(sort_status) == 0);
   EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{
                                {"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", model.sorted}}));
 }
 
-TEST_P(TalverinKilled, WhileCollapsingLeavesTheBlocksWrittenSoFar) {
+TEST_P(TalverinKilled, WhileCollapsingLeavesTheChunksWrittenSoFar) {
   World world;
   WriteFile(world.work + "/book.txt", "Word\r\n");
   // The sorted word file is a FIFO that the test fills, so the collapsing waits for it.
@@ -149,11 +154,13 @@ TEST_P(TalverinKilled, WhileCollapsingLeavesTheBlocksWrittenSoFar) {
   ASSERT_TRUE(Eventually([&] { return FileExists(world.work + "/BOOK.sw"); }));
   const int feed = OpenFifoForWriting(world.work + "/BOOK.sw");
   ASSERT_GE(feed, 0);
+  // More than two chunks of distinct words.
+  constexpr std::size_t kSortedLines = 100000;
   std::string sorted;
-  for (std::size_t i = 0; i < 300; ++i) sorted += WordFor(i) + "\r\n";
+  for (std::size_t i = 0; i < kSortedLines; ++i) sorted += WordFor(i) + "\r\n";
   ASSERT_TRUE(WriteAllTo(feed, sorted));
   // The last line read is held until the line after it shows it ends its stretch.
-  const std::size_t written = sorted.size() - (WordFor(299).size() + 2);
+  const std::size_t written = sorted.size() - (WordFor(kSortedLines - 1).size() + 2);
   const std::size_t on_disk = HandedOver(written);
   ASSERT_TRUE(Eventually([&] { return SizeOf(world.work + "/BOOK.wrd") == static_cast<long long>(on_disk); }));
   run.Signal(GetParam().signal);
@@ -166,7 +173,7 @@ TEST_P(TalverinKilled, WhileCollapsingLeavesTheBlocksWrittenSoFar) {
                                                                 {"BOOK.uw", "word\r\n"},
                                                                 {"BOOK.sw", "<not a file>"},
                                                                 {"BOOK.wrd", sorted.substr(0, on_disk)}}));
-  EXPECT_TRUE(IsBlockPrefix(ReadFile(world.work + "/BOOK.wrd"), sorted));
+  EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.wrd"), sorted, kChunk));
 }
 
 INSTANTIATE_TEST_SUITE_P(BySignal, TalverinKilled,
@@ -227,7 +234,7 @@ TEST(SortCommandKilled, RealSortStoppedMidwayLeavesNoOutputBehind) {
   const RunResult result = run.Wait();
   ::close(feed);
 
-  EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(300) + Creating("BOOK.WRD") + Report("File not found"));
+  EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(3 * kTextLines) + Creating("BOOK.WRD") + Report("File not found"));
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_NE(result.error_output.find("morvak: stopped by a signal"), std::string::npos) << result.error_output;
   EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "failure_of.h"
+#include "platform/chunked_file.h"
 #include "test_support.h"
 #include "textio/text_line_file.h"
 
@@ -57,14 +58,35 @@ TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
   EXPECT_EQ(ReadFile(dir / "book.txt"), "keep\r\n");
 }
 
-TEST(Writing, FullDeviceIsDiskFull) {
+// The lines are written a chunk at a time, so a write the system refuses shows at the call
+// that made the platform write: the WriteLine whose block filled a chunk, or Close for the rest.
+TEST(Writing, FullDeviceIsDiskFullAtTheCallThatWrote) {
   if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  EXPECT_EQ(FailureOf([&] {
-              TextLineFile& file = TextLineFile::OpenForWriting("/dev/full");
-              for (int i = 0; i < 200; ++i) file.WriteLine("abcdefgh");
-            }),
-            ErrorNumber::kDiskFull);
+  const std::string line = "abcdefgh";  // 10 bytes with its line end
+  for (const std::size_t lines : {std::size_t{200}, 2 * platform::ChunkedFile::kChunkSize / 10}) {
+    TextLineFile& file = TextLineFile::OpenForWriting("/dev/full");
+    std::size_t given = 0;
+    unsigned failing_line = 0;
+    unsigned write_line = 0;
+    unsigned close_line = 0;
+    try {
+      write_line = __LINE__ + 1;
+      for (; given < lines * 10; given += 10) file.WriteLine(line);
+      close_line = __LINE__ + 1;
+      file.Close();
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), ErrorNumber::kDiskFull);
+      failing_line = failure.site().line();
+    }
+    TextLineFile::CloseAll();
+    if (lines == 200) {
+      EXPECT_EQ(failing_line, close_line);
+    } else {
+      EXPECT_EQ(failing_line, write_line);
+      EXPECT_GE(given + 10, platform::ChunkedFile::kChunkSize);
+      EXPECT_LT(given, platform::ChunkedFile::kChunkSize + TextLineFile::kBlockSize);
+    }
+  }
 }
 
 struct OpenCase {
