@@ -2,9 +2,12 @@
 # End-to-end benchmark of talverin against the pipeline users would run instead:
 #   LC_ALL=C tr -cs "A-Za-z'-" '\n' < FILE | LC_ALL=C tr A-Z a-z | LC_ALL=C sort | LC_ALL=C uniq
 # and against `LC_ALL=C sort -u` on talverin's own unsorted word file, run alternately in the
-# same run, several times each. Checks every word list against grep's reading of the same word
-# rule, then times each phase of a run (scanning, sort step, collapsing) beside its floor: the
-# same number of 512-byte reads and writes done by a copy loop that does nothing else.
+# same run, several times each; then talverin and the pipeline again held to two processors
+# (`taskset -c 0,1` on both sides). Checks every word list against grep's reading of the same
+# word rule, counts talverin's own system calls (`strace -c`, without the sort command), then
+# times each phase of a run (scanning, sort step, collapsing) beside its floor: the same bytes
+# read and written in 512-byte blocks through the same chunked platform file by a copy loop
+# that does nothing else.
 #
 # Usage: bench/run.sh [--1g] [--reps N]
 #   --1g      also the 1 GB corpora (the 1 MB and 100 MB ones are always run)
@@ -36,6 +39,7 @@ GENERATOR=$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja" || true)
 cmake -S "$ROOT/bench" -B "$BUILD" $GENERATOR -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 TALVERIN="$BUILD/product/talverin"
+TWO_CPUS=(taskset -c 0,1)
 PHASES="$BUILD/talverin_phases"
 FLOOR="$BUILD/block_floor"
 export PATH="$BUILD/product:$PATH"  # morvak for the phase program, as talverin finds it
@@ -134,11 +138,15 @@ for run in "${runs[@]}"; do
   reps=$REPS; [[ $label == 1M ]] && reps=$((REPS * 5))
 
   rec_t="$WORK/t.rec" rec_p="$WORK/p.rec" rec_s="$WORK/s.rec" rec_ph="$WORK/ph.rec"
-  : > "$rec_t"; : > "$rec_p"; : > "$rec_s"; : > "$rec_ph"
+  rec_t2="$WORK/t2.rec" rec_p2="$WORK/p2.rec"
+  : > "$rec_t"; : > "$rec_p"; : > "$rec_s"; : > "$rec_ph"; : > "$rec_t2"; : > "$rec_p2"
+  pipeline="tr -cs \"A-Za-z'-\" '\n' < '$dir/$name' | tr A-Z a-z | sort | uniq > '$dir/pipeline.out'"
   for ((i = 0; i < reps; i++)); do
     (cd "$dir" && measure "$rec_t" "$TALVERIN" "$name")
-    measure "$rec_p" bash -c "tr -cs \"A-Za-z'-\" '\n' < '$dir/$name' | tr A-Z a-z | sort | uniq > '$dir/pipeline.out'"
+    measure "$rec_p" bash -c "$pipeline"
     measure "$rec_s" bash -c "sort -u '$uw' > '$dir/sort-u.out'"
+    (cd "$dir" && measure "$rec_t2" "${TWO_CPUS[@]}" "$TALVERIN" "$name")
+    measure "$rec_p2" "${TWO_CPUS[@]}" bash -c "$pipeline"
   done
 
   # The word list against grep's reading of the same rule, per line, lower-cased, sorted, unique.
@@ -154,6 +162,16 @@ for run in "${runs[@]}"; do
     t=$(med_time "${row#*:}")
     out "$(printf '   %-36s %10.3f %7.1f MB %11.2fx' "${row%%:*}" "$t" "$(med_rss_mb "${row#*:}")" "$(echo "$pipe / $t" | bc -l)")"
   done
+  pipe2=$(med_time "$rec_p2")
+  for row in "talverin, taskset -c 0,1:$rec_t2" "pipeline, taskset -c 0,1:$rec_p2"; do
+    t=$(med_time "${row#*:}")
+    out "$(printf '   %-36s %10.3f %7.1f MB %11.2fx' "${row%%:*}" "$t" "$(med_rss_mb "${row#*:}")" "$(echo "$pipe2 / $t" | bc -l)")"
+  done
+  # talverin's own system calls: strace without -f does not follow the sort command.
+  if command -v strace >/dev/null; then
+    (cd "$dir" && strace -c -o "$WORK/strace.txt" "$TALVERIN" "$name" >/dev/null)
+    out "   talverin's own system calls: $(awk '$NF == "total" {print $4}' "$WORK/strace.txt")"
+  fi
 
   # talverin's own peak RSS, without the sort command it starts: read from the running
   # talverin by a stand-in for morvak just before the sort step (scanning done), and the
@@ -164,7 +182,7 @@ for run in "${runs[@]}"; do
   chmod +x "$wrap/morvak"
   (cd "$dir" && PATH="$wrap:$PATH" "$TALVERIN" "$name" >/dev/null)
 
-  # Phases one by one, each beside its block floor, alternating.
+  # Phases one by one, each beside its floor, alternating.
   floors="$WORK/floors.rec"; : > "$floors"
   for ((i = 0; i < reps; i++)); do
     "$PHASES" "$dir" "$name" >> "$rec_ph"
@@ -195,8 +213,8 @@ for run in "${runs[@]}"; do
   rm -f "$dir/pipeline.out" "$dir/sort-u.out" "$dir/trtr.out" "$dir/floor.out" "$dir/expected.txt"
 done
 
-out "Phases of a run (talverin_phases, same code as talverin) against their 512-byte-block floor"
-out "(block_floor: the same reads and writes by a bare copy loop)"
+out "Phases of a run (talverin_phases, same code as talverin) against their floor"
+out "(block_floor: the same bytes in 512-byte blocks through the same chunked platform file, by a bare copy loop)"
 out "$(printf '   %-14s %-10s %8s %8s %7s' corpus phase 'time s' 'floor s' ratio)"
 for line in "${phase_lines[@]}"; do out "$line"; done
 echo "results also in $RESULTS" >&2
