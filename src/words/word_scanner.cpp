@@ -127,8 +127,10 @@ PieceClasses LowerTextPiece(std::string_view text, std::size_t piece, char* lowe
 template <WordScanner::Reach kReach, typename Take>
 [[gnu::always_inline]] inline void WordScanner::ForEachWord(std::string_view text, Take take) {
   const std::size_t pieces = (text.size() + kPiece - 1) / kPiece;
-  // Past the pieces, room for a word's bytes to be copied as one whole load.
-  lowered_.resize(pieces * kPiece + TextLineFile::kWritePadding);
+  // Past the pieces, room for a word's bytes to be copied as one whole load. The buffer only
+  // grows: a short line between two stretches of lines must not make the next one fill it anew.
+  const std::size_t room = pieces * kPiece + TextLineFile::kWritePadding;
+  if (lowered_.size() < room) lowered_.resize(room);
   char* const lowered = lowered_.data();
   std::uint64_t letter_before = 0;  // bit 63 of the piece before, as bit 0
   std::uint64_t word_before = 0;
