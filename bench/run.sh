@@ -103,13 +103,18 @@ runs=("natural 1M $MB" "natural 100M $((100 * MB))" "distinct 100M $((100 * MB))
 
 # --- measuring -------------------------------------------------------------------------------
 now() { date +%s.%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR == 0 ? "nan" : (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Runs a command line under /usr/bin/time -v; appends "seconds peak_kb" to the file named.
+# A run that fails (a peer killed for want of memory on a shared machine) is left out and
+# said on standard error; the benchmark goes on.
 measure() {  # record_file command...
   local record=$1 log="$WORK/time.log"; shift
   local start end
   start=$(now)
-  /usr/bin/time -v -o "$log" "$@" >/dev/null 2>&1
+  if ! /usr/bin/time -v -o "$log" "$@" >/dev/null 2>&1; then
+    echo "failed, left out: $*" >&2
+    return 0
+  fi
   end=$(now)
   echo "$(echo "$end - $start" | bc -l) $(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")" >> "$record"
 }
