@@ -1,8 +1,8 @@
 // A text file opened either for reading lines or for writing lines, with one 512-byte block
 // buffer above a platform file that reads ahead and writes behind in chunks, and the run-wide
-// registry of open files. Every written line ends in CR LF; reading
-// cuts lines by the rules of LineReader and refuses lines of 32,767 bytes or more. Every
-// failure ends the run with a Failure naming the caller's site; nothing is returned as an error.
+// registry of open files. Every written line ends in CR LF; reading cuts lines by the rules of
+// LineReader and refuses lines of 32,767 bytes or more. Every failure ends the run with a
+// Failure naming the caller's site; nothing is returned as an error.
 //
 // Open files belong to the registry: Open* hands out a reference that stays valid until the
 // file is closed, and CloseAll closes whatever is still open, also after a failure, so that
