@@ -7,9 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "morvak/count_order.h"
 #include "morvak/failure.h"
 #include "morvak/line_batch.h"
 #include "morvak/line_hash.h"
+#include "morvak/line_join.h"
 #include "morvak/line_output.h"
 #include "morvak/line_sort.h"
 #include "morvak/line_table.h"
@@ -44,15 +46,6 @@ constexpr std::size_t kSmallestPieceBudget = std::size_t{64} << 20;
 
 using Runs = std::vector<Run>;
 using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
-
-class LinesOut final : public LineSink {
- public:
-  explicit LinesOut(FileWriter& writer) : writer_(writer) {}
-  void Take(std::string_view line, std::uint64_t count) override { writer_.AppendLine(line, count); }
-
- private:
-  FileWriter& writer_;
-};
 
 // Hands sorted distinct lines to `sink`. Their bytes lie in the order the lines were first
 // met, not this one: fetch them ahead.
@@ -166,8 +159,10 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
 }
 
 // The lines of several tables, none spilled, sorted into one array and written. Lines that
-// several tables hold stand next to each other, each with its table's count.
-void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, std::size_t memory_budget, FileWriter& output) {
+// several tables hold stand next to each other, each with its table's count, and are joined
+// when each distinct line is written once.
+void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode mode, std::size_t memory_budget,
+                 FileWriter& output) {
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(counts.size());
   {
@@ -179,11 +174,25 @@ void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, std::size_
   // Its pages are first touched by the threads that fill it.
   const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
   SortLinesInto(taken, sorted.get());
-  WriteSortedLines({sorted.get(), total}, memory_budget, output);
+  std::span<CountedLine> lines(sorted.get(), total);
+  if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines));
+  if (mode == OutputMode::kByCount) SortByCount(lines);
+  WriteSortedLines(lines, LayoutOf(mode), memory_budget, output);
 }
 
+// The lines of one table, none spilled.
+void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
+  if (mode != OutputMode::kByCount) return WriteSortedLines(table.SortedLines(), LayoutOf(mode), memory_budget, output);
+  const std::span<CountedLine> lines = table.TakeLines();
+  SortLines(lines);
+  SortByCount(lines);
+  WriteSortedLines(lines, RecordLayout::kCounted, memory_budget, output);
+}
+
+using MergeOrder = void (*)(std::span<RunReader* const>, LineSink&);
+
 void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, Progress& progress,
-                LineSink& sink) {
+                MergeOrder merge, LineSink& sink) {
   const auto count = static_cast<std::size_t>(last - first);
   const std::size_t buffer_size =
       std::clamp(memory_budget / (count + 1), kSmallestRunReadBuffer, kLargestRunReadBuffer);
@@ -197,24 +206,39 @@ void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_bu
     readers.emplace_back(*run, buffer_size, progress);
     pointers.push_back(&readers.back());
   }
-  MergeRuns(pointers, sink);
+  merge(pointers, sink);
 }
 
-// Merges the runs into the output, first in groups, each group's run added at the end of
-// `merged_into` and the group's space given back.
-void MergeAll(Runs& runs, SpillFile& merged_into, const SortSettings& settings, FileWriter& output,
-              Progress& progress) {
-  const std::size_t fan_in = std::clamp(settings.memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
+// Merges the runs into `sink` within `memory_budget`, first in groups while there are more
+// than one merge can read, each group's run added at the end of `merged_into` and the
+// group's space given back.
+void MergeAll(Runs& runs, SpillFile& merged_into, std::size_t memory_budget, Progress& progress, MergeOrder merge,
+              LineSink& sink) {
+  const std::size_t fan_in = std::clamp(memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
   while (runs.size() > fan_in) {
     const auto group_end = runs.begin() + static_cast<std::ptrdiff_t>(fan_in);
-    RunWriter writer(merged_into, BufferSizeFor(settings.memory_budget));
-    MergeGroup(runs.begin(), group_end, settings.memory_budget, progress, writer);
+    RunWriter writer(merged_into, BufferSizeFor(memory_budget));
+    MergeGroup(runs.begin(), group_end, memory_budget, progress, merge, writer);
     for (auto run = runs.begin(); run != group_end; ++run) run->file->Release(*run);
     runs.erase(runs.begin(), group_end);
     runs.push_back(writer.Finish());
   }
-  LinesOut sink(output);
-  MergeGroup(runs.begin(), runs.end(), settings.memory_budget, progress, sink);
+  MergeGroup(runs.begin(), runs.end(), memory_budget, progress, merge, sink);
+}
+
+// The merged lines gathered by count, half the budget for the merge and half for holding
+// them; when they do not fit, the runs ordered by count that hold them, in the same spill
+// file, are merged in turn.
+void MergeByCount(Runs& runs, SpillFile& merged_into, std::size_t memory_budget, FileWriter& output,
+                  Progress& progress) {
+  const std::size_t half = memory_budget / 2;
+  CountRuns by_count(half, merged_into);
+  MergeAll(runs, merged_into, half, progress, MergeRuns, by_count);
+  for (const Run& run : runs) run.file->Release(run);
+  if (!by_count.spilled()) return WriteSortedLines(by_count.SortedHeld(), RecordLayout::kCounted, memory_budget, output);
+  Runs count_runs = by_count.TakeRuns();
+  LaidOutLines sink(output, RecordLayout::kCounted);
+  MergeAll(count_runs, merged_into, memory_budget, progress, MergeRunsByCount, sink);
 }
 
 // Writes what the pieces counted: straight from memory when none spilled a run, else every
@@ -224,9 +248,9 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
   const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->runs.empty(); });
   if (!spilled) {
     if (counts.size() == 1) {
-      WriteSortedLines(counts[0]->table.SortedLines(), settings.memory_budget, output);
+      WriteTable(counts[0]->table, settings.mode, settings.memory_budget, output);
     } else {
-      WriteTables(counts, settings.memory_budget, output);
+      WriteTables(counts, settings.mode, settings.memory_budget, output);
     }
     return;
   }
@@ -238,7 +262,9 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
     if (count->spill_file) files.push_back(std::move(count->spill_file));
   }
   counts.clear();
-  MergeAll(runs, *files.front(), settings, output, progress);
+  if (settings.mode == OutputMode::kByCount) return MergeByCount(runs, *files.front(), settings.memory_budget, output, progress);
+  LaidOutLines sink(output, LayoutOf(settings.mode));
+  MergeAll(runs, *files.front(), settings.memory_budget, progress, MergeRuns, sink);
 }
 
 // The plan for counting the file: in pieces when that pays. The plan looks at places past a

@@ -1,4 +1,5 @@
-// Sorts every line of an input into a writer, each line written as often as it occurred.
+// Sorts every line of an input into a writer, each line written as often as it occurred, or
+// as the output mode asks (output_mode.h).
 // Lines are counted in line tables; when a table reaches its memory budget it is sorted and
 // spilled as a run, and at the end all runs are merged, in several passes when there are more
 // than the budget can read at once. A large regular file is cut into pieces that are counted
@@ -12,6 +13,7 @@
 
 #include "morvak/file_writer.h"
 #include "morvak/input_file.h"
+#include "morvak/output_mode.h"
 #include "morvak/progress.h"
 
 namespace talverin::morvak {
@@ -24,6 +26,7 @@ struct SortSettings {
   std::size_t counting_threads = 0;
   // A piece is never smaller than this, so a small input is counted on one thread.
   std::uint64_t smallest_piece = std::uint64_t{4} << 20;
+  OutputMode mode = OutputMode::kEveryLine;
 };
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);

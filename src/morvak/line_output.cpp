@@ -26,33 +26,38 @@ struct Stretch {
   bool buffered;
 };
 
-std::uint64_t RecordsOf(const CountedLine& line) { return RecordsSize(line.length, line.count); }
-
-// The stretch at the start of `rest`: as many lines as fit `limit` bytes. Equal neighbours
-// need no joining, as a line written `a` times and then `b` times gives the bytes of it
-// written `a + b` times, so a stretch may end anywhere.
-Stretch NextStretch(std::span<const CountedLine> rest, std::size_t limit) {
-  const std::uint64_t first = RecordsOf(rest[0]);
+// The stretch at the start of `rest`: as many lines as fit `limit` bytes.
+Stretch NextStretch(std::span<const CountedLine> rest, RecordLayout layout, std::size_t limit) {
+  const auto records = [layout](const CountedLine& line) { return RecordsSize(layout, line.length, line.count); };
+  const std::uint64_t first = records(rest[0]);
   if (first > limit) return {rest.first(1), 0, false};
   std::size_t bytes = static_cast<std::size_t>(first);
   std::size_t size = 1;
-  for (; size < rest.size() && bytes + RecordsOf(rest[size]) <= limit; ++size) bytes += static_cast<std::size_t>(RecordsOf(rest[size]));
+  for (; size < rest.size() && bytes + records(rest[size]) <= limit; ++size) bytes += static_cast<std::size_t>(records(rest[size]));
   return {rest.first(size), bytes, true};
 }
 
 // The lines' bytes lie in no particular order: fetch them ahead.
-void Make(const Stretch& stretch, char* at) {
-  const std::span<const CountedLine> lines = stretch.lines;
+template <RecordLayout kLayout>
+void MakeLaidOut(std::span<const CountedLine> lines, char* at) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i + kPrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kPrefetchDistance].bytes);
-    at = PutRecords(at, lines[i].text(), static_cast<std::size_t>(lines[i].count));
+    at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count);
+  }
+}
+
+void Make(const Stretch& stretch, RecordLayout layout, char* at) {
+  switch (layout) {
+    case RecordLayout::kEveryCopy: return MakeLaidOut<RecordLayout::kEveryCopy>(stretch.lines, at);
+    case RecordLayout::kOnce: return MakeLaidOut<RecordLayout::kOnce>(stretch.lines, at);
+    case RecordLayout::kCounted: return MakeLaidOut<RecordLayout::kCounted>(stretch.lines, at);
   }
 }
 
 // Up to one stretch per thread, each with a buffer of `limit` bytes kept from round to round.
 class Round {
  public:
-  Round(unsigned threads, std::size_t limit) : buffers_(threads), limit_(limit) {}
+  Round(unsigned threads, RecordLayout layout, std::size_t limit) : buffers_(threads), layout_(layout), limit_(limit) {}
 
   bool empty() const { return stretches_.empty(); }
 
@@ -60,7 +65,7 @@ class Round {
   void Plan(std::span<const CountedLine>& rest) {
     stretches_.clear();
     while (!rest.empty() && stretches_.size() < buffers_.size()) {
-      stretches_.push_back(NextStretch(rest, limit_));
+      stretches_.push_back(NextStretch(rest, layout_, limit_));
       rest = rest.subspan(stretches_.back().lines.size());
     }
   }
@@ -72,10 +77,10 @@ class Round {
       if (!stretches_[i].buffered) continue;
       if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
       if (buffers_.size() == 1) {
-        Make(stretches_[i], buffers_[i].get());
+        Make(stretches_[i], layout_, buffers_[i].get());
         continue;
       }
-      workers.emplace_back([this, i] { Make(stretches_[i], buffers_[i].get()); });
+      workers.emplace_back([this, i] { Make(stretches_[i], layout_, buffers_[i].get()); });
     }
   }
 
@@ -85,7 +90,7 @@ class Round {
       if (stretch.buffered) {
         output.WriteThrough(buffers_[i].get(), stretch.bytes);
       } else {
-        output.AppendLine(stretch.lines[0].text(), stretch.lines[0].count);
+        AppendLaidOut(output, layout_, stretch.lines[0].text(), stretch.lines[0].count);
       }
     }
   }
@@ -93,15 +98,26 @@ class Round {
  private:
   std::vector<Stretch> stretches_;
   std::vector<std::unique_ptr<char[]>> buffers_;
+  RecordLayout layout_;
   std::size_t limit_;
 };
 
 }  // namespace
 
-void WriteSortedLines(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output) {
+void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count) {
+  if (layout == RecordLayout::kEveryCopy) return output.AppendLine(line, count);
+  if (layout == RecordLayout::kCounted) {
+    char prefix[kMaxCountPrefix];
+    output.Append(prefix, static_cast<std::size_t>(PutCountPrefix(prefix, count) - prefix));
+  }
+  output.AppendLine(line, 1);
+}
+
+void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
+                      FileWriter& output) {
   const unsigned threads = std::min(ThreadsAtOnce(), kMaxThreads);
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestStretch, kLargestStretch);
-  Round rounds[2] = {Round(threads, limit), Round(threads, limit)};
+  Round rounds[2] = {Round(threads, layout, limit), Round(threads, layout, limit)};
   rounds[0].Plan(lines);
   {
     std::vector<std::jthread> workers;

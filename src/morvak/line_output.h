@@ -1,5 +1,5 @@
-// Writes sorted lines to the output, each line and CR LF as often as it occurred: the bytes
-// that FileWriter::AppendLine gives line by line. The lines are cut into stretches whose
+// Writes sorted lines to the output in a record layout (line_records.h): with every copy,
+// the bytes that FileWriter::AppendLine gives line by line. The lines are cut into stretches whose
 // bytes are made on several threads, each into a buffer of its own, while the stretches made
 // before are written in order. Two rounds of stretches are held at once, their buffers within
 // a small share of the memory budget; a line whose bytes alone would outgrow a buffer is
@@ -11,9 +11,28 @@
 
 #include "morvak/counted_line.h"
 #include "morvak/file_writer.h"
+#include "morvak/line_records.h"
+#include "morvak/line_sink.h"
 
 namespace talverin::morvak {
 
-void WriteSortedLines(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output);
+// REQUIRES: the lines are distinct, unless every copy is written (a line written `a` times
+// and then `b` times gives the bytes of it written `a + b` times).
+void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
+                      FileWriter& output);
+
+// The records of one line, appended to the output.
+void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count);
+
+// Writes the merged lines it takes to the output in a layout, one line at a time.
+class LaidOutLines final : public LineSink {
+ public:
+  LaidOutLines(FileWriter& output, RecordLayout layout) : output_(output), layout_(layout) {}
+  void Take(std::string_view line, std::uint64_t count) override { AppendLaidOut(output_, layout_, line, count); }
+
+ private:
+  FileWriter& output_;
+  RecordLayout layout_;
+};
 
 }  // namespace talverin::morvak

@@ -1,5 +1,7 @@
-// The bytes a line goes out as: its bytes and CR LF, once for every time it occurred. Made in
-// one place so that every writer of lines gives the same bytes.
+// The bytes a line goes out as, in each layout: its bytes and CR LF once for every time it
+// occurred, or once, or once after its count right-aligned in a field of seven characters
+// (wider when the count has more digits) and a blank. Made in one place so that every writer
+// of lines gives the same bytes.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +32,50 @@ inline char* PutRecords(char* at, std::string_view line, std::size_t copies) {
     made += more;
   }
   return at + copies * record;
+}
+
+enum class RecordLayout { kEveryCopy, kOnce, kCounted };
+
+inline constexpr std::size_t kCountField = 7;
+// The most a count's field and its blank take: 20 digits of a 64-bit count.
+inline constexpr std::size_t kMaxCountPrefix = 21;
+
+inline std::size_t CountDigits(std::uint64_t count) {
+  std::size_t digits = 1;
+  for (; count >= 10; count /= 10) ++digits;
+  return digits;
+}
+
+inline std::size_t CountPrefixSize(std::uint64_t count) { return std::max(CountDigits(count), kCountField) + 1; }
+
+// Puts the count's field and its blank at `at`, which has room for them, and returns their end.
+inline char* PutCountPrefix(char* at, std::uint64_t count) {
+  const std::size_t size = CountPrefixSize(count);
+  char* digit = at + size - 1;
+  *digit = ' ';
+  do {
+    *--digit = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  std::memset(at, ' ', static_cast<std::size_t>(digit - at));
+  return at + size;
+}
+
+inline std::uint64_t RecordsSize(RecordLayout layout, std::size_t line_size, std::uint64_t count) {
+  switch (layout) {
+    case RecordLayout::kEveryCopy: return RecordsSize(line_size, count);
+    case RecordLayout::kOnce: return line_size + kLineEndSize;
+    case RecordLayout::kCounted: return CountPrefixSize(count) + line_size + kLineEndSize;
+  }
+  return 0;
+}
+
+// The records of a line that occurred `count` times, in the layout, at `at`, which has room.
+template <RecordLayout kLayout>
+char* PutLaidOut(char* at, std::string_view line, std::uint64_t count) {
+  if constexpr (kLayout == RecordLayout::kEveryCopy) return PutRecords(at, line, static_cast<std::size_t>(count));
+  if constexpr (kLayout == RecordLayout::kCounted) at = PutCountPrefix(at, count);
+  return PutRecords(at, line, 1);
 }
 
 }  // namespace talverin::morvak

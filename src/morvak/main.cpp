@@ -29,12 +29,24 @@ constexpr std::string_view kHelpText =
     "A line ends at CR or CR LF; NUL bytes are dropped from the lines; a Ctrl-Z ends the data.\n"
     "INPUT and OUTPUT may name the same file.\n"
     "\n"
+    "  -u, --unique         write each distinct line once\n"
+    "  -c, --count          write each distinct line once after its count, right-aligned\n"
+    "                       in seven columns, and a blank\n"
+    "      --by-count       with --count: the largest count first, equal counts in byte\n"
+    "                       order of the line\n"
     "  -S, --memory=SIZE    working memory, e.g. 512M or 2G (suffixes K, M, G, T;\n"
-    "                       plain digits are bytes); default: a quarter of the memory\n"
-    "                       the process may have\n"
+    "                       plain digits are bytes); less than 64K is taken as 64K;\n"
+    "                       default: a quarter of the memory the process may have,\n"
+    "                       at least 64M and at most 8G, never more than half of it\n"
     "  -T, --temp-dir=DIR   directory for temporary runs; default: OUTPUT's directory\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
+    "\n"
+    "Long options may be abbreviated (--mem=1G) and may follow the file names; -- ends them.\n"
+    "\n"
+    "A frequency list of a text, most frequent words first:\n"
+    "  talverin book.txt\n"
+    "  morvak -c --by-count BOOK.uw FREQ.txt\n"
     "\n"
     "Exit status: 0 on success, 1 on a failure, 2 on a usage error.\n";
 
@@ -55,7 +67,9 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     platform::WriteIgnoringRefusal(platform::kStandardOutput, kVersionText);
     return kExitSuccess;
   }
-  RunSort({options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)}, progress);
+  SortRequest request{options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
+  request.mode = options.mode;
+  RunSort(request, progress);
   progress.Erase();
   return kExitSuccess;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "morvak/failure.h"
+#include "platform/command_line.h"
 
 namespace talverin::morvak {
 namespace {
@@ -11,67 +12,43 @@ namespace {
 constexpr int kBitsPerSuffixStep = 10;
 constexpr char kSizeSuffixes[] = "KMGT";
 
-struct ParseState {
-  const std::vector<std::string>& arguments;
-  std::size_t next = 0;
-  Options options;
-  std::vector<std::string> operands;
+enum OptionId { kHelp, kVersion, kMemory, kTempDir, kUnique, kCount, kByCount };
+
+constexpr platform::OptionSpec kOptionSpecs[] = {
+    {"help", 'h', false, kHelp},      {"version", '\0', false, kVersion}, {"memory", 'S', true, kMemory},
+    {"temp-dir", 'T', true, kTempDir}, {"unique", 'u', false, kUnique},   {"count", 'c', false, kCount},
+    {"by-count", '\0', false, kByCount},
 };
 
-void SetMemory(ParseState& state, const std::string& value) {
-  state.options.memory_bytes = ParseSize(value);
-  if (!state.options.memory_bytes) FailUsage("invalid memory size '" + value + "'");
+[[noreturn]] void FailRefused(const platform::CommandLine& line) {
+  switch (line.problem) {
+    case platform::CommandLineProblem::kMissingValue:
+      FailUsage("option '" + line.refused + "' requires an argument");
+    case platform::CommandLineProblem::kUnexpectedValue:
+      FailUsage("option '" + line.refused + "' doesn't allow an argument");
+    default:
+      FailUsage((line.refused.starts_with("--") ? "unrecognized option '" : "invalid option '") + line.refused + "'");
+  }
 }
 
-void SetTempDirectory(ParseState& state, const std::string& value) {
+void SetMemory(Options& options, const std::string& value) {
+  options.memory_bytes = ParseSize(value);
+  if (!options.memory_bytes) FailUsage("invalid memory size '" + value + "'");
+}
+
+void SetTempDirectory(Options& options, const std::string& value) {
   if (value.empty()) FailUsage("empty temporary directory name");
-  state.options.temp_directory = value;
+  options.temp_directory = value;
 }
 
-// The value of an option that needs one: attached, or else the next argument.
-std::string TakeValue(ParseState& state, const std::string& attached, bool has_attached, const std::string& name) {
-  if (has_attached) return attached;
-  if (state.next >= state.arguments.size()) FailUsage("option '" + name + "' requires an argument");
-  return state.arguments[state.next++];
-}
-
-void ParseLongOption(ParseState& state, const std::string& argument) {
-  const std::size_t equals = argument.find('=');
-  const std::string name = argument.substr(0, equals);
-  const bool has_value = equals != std::string::npos;
-  const std::string value = has_value ? argument.substr(equals + 1) : "";
-  if (name == "--help" && !has_value) {
-    state.options.show_help = true;
-  } else if (name == "--version" && !has_value) {
-    state.options.show_version = true;
-  } else if (name == "--memory") {
-    SetMemory(state, TakeValue(state, value, has_value, name));
-  } else if (name == "--temp-dir") {
-    SetTempDirectory(state, TakeValue(state, value, has_value, name));
-  } else {
-    FailUsage("unrecognized option '" + argument + "'");
-  }
-}
-
-void ParseShortOptions(ParseState& state, const std::string& argument) {
-  for (std::size_t i = 1; i < argument.size(); ++i) {
-    const char letter = argument[i];
-    const std::string rest = argument.substr(i + 1);
-    const std::string name = std::string("-") + letter;
-    switch (letter) {
-      case 'h':
-        state.options.show_help = true;
-        continue;
-      case 'S':
-        SetMemory(state, TakeValue(state, rest, !rest.empty(), name));
-        return;
-      case 'T':
-        SetTempDirectory(state, TakeValue(state, rest, !rest.empty(), name));
-        return;
-      default:
-        FailUsage("invalid option '" + name + "'");
-    }
-  }
+// The output mode the options ask for together: --unique and --count exclude each other,
+// and --by-count orders the counted lines, so it needs --count.
+OutputMode ModeOf(bool unique, bool count, bool by_count) {
+  if (unique && count) FailUsage("options '--unique' and '--count' exclude each other");
+  if (by_count && !count) FailUsage("option '--by-count' needs '--count'");
+  if (unique) return OutputMode::kUnique;
+  if (by_count) return OutputMode::kByCount;
+  return count ? OutputMode::kCount : OutputMode::kEveryLine;
 }
 
 }  // namespace
@@ -100,26 +77,31 @@ std::optional<std::size_t> ParseSize(const std::string& text) {
 }
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
-  ParseState state{arguments, 0, {}, {}};
-  bool options_ended = false;
-  while (state.next < arguments.size()) {
-    const std::string& argument = arguments[state.next++];
-    if (options_ended || argument.size() < 2 || argument[0] != '-') {
-      state.operands.push_back(argument);
-    } else if (argument == "--") {
-      options_ended = true;
-    } else if (argument[1] == '-') {
-      ParseLongOption(state, argument);
-    } else {
-      ParseShortOptions(state, argument);
+  const platform::CommandLine line = platform::ParseCommandLine(arguments, kOptionSpecs);
+  if (line.problem != platform::CommandLineProblem::kNone) FailRefused(line);
+  Options options;
+  bool unique = false;
+  bool count = false;
+  bool by_count = false;
+  for (const platform::GivenOption& option : line.options) {
+    switch (option.id) {
+      case kHelp: options.show_help = true; break;
+      case kVersion: options.show_version = true; break;
+      case kMemory: SetMemory(options, option.value); break;
+      case kTempDir: SetTempDirectory(options, option.value); break;
+      case kUnique: unique = true; break;
+      case kCount: count = true; break;
+      case kByCount: by_count = true; break;
     }
   }
-  if (state.options.show_help || state.options.show_version) return state.options;
-  if (state.operands.size() < 2) FailUsage(state.operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT");
-  if (state.operands.size() > 2) FailUsage("extra operand '" + state.operands[2] + "'");
-  state.options.input = state.operands[0];
-  state.options.output = state.operands[1];
-  return state.options;
+  if (options.show_help || options.show_version) return options;
+  options.mode = ModeOf(unique, count, by_count);
+  const std::vector<std::string>& operands = line.operands;
+  if (operands.size() < 2) FailUsage(operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT");
+  if (operands.size() > 2) FailUsage("extra operand '" + operands[2] + "'");
+  options.input = operands[0];
+  options.output = operands[1];
+  return options;
 }
 
 }  // namespace talverin::morvak

@@ -1,12 +1,14 @@
-// The command line of the sort command: `morvak [OPTION]... INPUT OUTPUT`, options in GNU
-// style (short options with their value attached or next, long options with "=" or the next
-// argument, "--" ending the options). A malformed line is a usage failure.
+// The command line of the sort command: `morvak [OPTION]... INPUT OUTPUT`, cut by the C
+// library's option parser (platform/command_line.h), so options may follow the operands,
+// long ones may be abbreviated and "--" ends them. A malformed line is a usage failure.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "morvak/output_mode.h"
 
 namespace talverin::morvak {
 
@@ -15,6 +17,7 @@ struct Options {
   bool show_version = false;
   std::optional<std::size_t> memory_bytes;  // -S, --memory
   std::optional<std::string> temp_directory;  // -T, --temp-dir
+  OutputMode mode = OutputMode::kEveryLine;  // -u, --unique; -c, --count; --by-count
   std::string input;
   std::string output;
 };

@@ -8,7 +8,12 @@ namespace {
 
 // The heap keeps the run with the least current line on top.
 bool Later(const RunReader* a, const RunReader* b) { return b->line() < a->line(); }
+// Or the run whose current line has the largest count, of equal counts the least line.
+bool LaterByCount(const RunReader* a, const RunReader* b) {
+  return a->count() != b->count() ? a->count() < b->count() : b->line() < a->line();
+}
 
+template <bool (*Later)(const RunReader*, const RunReader*)>
 class RunHeap {
  public:
   bool empty() const { return runs_.empty(); }
@@ -35,7 +40,7 @@ class RunHeap {
 }  // namespace
 
 void MergeRuns(std::span<RunReader* const> runs, LineSink& sink) {
-  RunHeap heap;
+  RunHeap<Later> heap;
   for (RunReader* run : runs) heap.Advance(run);
   while (!heap.empty()) {
     // The least line stays in its run's buffer until it has been handed on, so that run is
@@ -49,6 +54,16 @@ void MergeRuns(std::span<RunReader* const> runs, LineSink& sink) {
     }
     sink.Take(least->line(), count);
     heap.Advance(least);
+  }
+}
+
+void MergeRunsByCount(std::span<RunReader* const> runs, LineSink& sink) {
+  RunHeap<LaterByCount> heap;
+  for (RunReader* run : runs) heap.Advance(run);
+  while (!heap.empty()) {
+    RunReader* first = heap.Pop();
+    sink.Take(first->line(), first->count());
+    heap.Advance(first);
   }
 }
 

@@ -18,9 +18,10 @@ void RunSort(const SortRequest& request, Progress& progress) {
   InputFile input(input_name.path, request.input, progress);
   OutputTarget output(request.output);
   progress.SetInputSize(input.size());
-  const SortSettings settings{
+  SortSettings settings{
       request.memory_budget,
       request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.run_directory()};
+  settings.mode = request.mode;
   FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
   SortInto(input, settings, writer, progress);
   writer.Flush();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "morvak/output_mode.h"
 #include "morvak/progress.h"
 
 namespace talverin::morvak {
@@ -18,6 +19,7 @@ struct SortRequest {
   std::optional<std::string> temp_directory;  // default: the output's directory
   std::size_t memory_budget;
   unsigned threads = 0;  // at most this many at once; 0: as many as the processor has cores
+  OutputMode mode = OutputMode::kEveryLine;
 };
 
 void RunSort(const SortRequest& request, Progress& progress);

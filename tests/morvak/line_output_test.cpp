@@ -65,7 +65,7 @@ TEST_F(LineOutputTest, ThreadsGiveEveryLineAsOftenAsItOccurred) {
   }
   const std::string written = Written("threads", [&](morvak::FileWriter& writer) {
     writer.AppendLine("before", 1);
-    morvak::WriteSortedLines(lines, kSmallBudget, writer);
+    morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer);
   });
   EXPECT_TRUE(SameBytes(written, "before\r\n" + expected));
 }
@@ -89,7 +89,7 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
   };
   const std::string expected = report([&](morvak::FileWriter& writer) { writer.AppendLine(line, 1); });
   ASSERT_NE(expected, "");
-  EXPECT_EQ(report([&](morvak::FileWriter& writer) { morvak::WriteSortedLines(lines, kSmallBudget, writer); }), expected);
+  EXPECT_EQ(report([&](morvak::FileWriter& writer) { morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer); }), expected);
 }
 
 }  // namespace

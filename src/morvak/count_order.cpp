@@ -1,0 +1,119 @@
+#include "morvak/count_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "morvak/memory_budget.h"
+
+namespace talverin::morvak {
+namespace {
+
+constexpr unsigned kKeyBits = 64;
+constexpr unsigned kDigitBits = 11;
+constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+constexpr std::uint64_t kMoved = std::uint64_t{1} << 63;
+// A line held costs its CountedLine and the two keys SortByCount sorts it by.
+constexpr std::size_t kBytesPerLine = sizeof(CountedLine) + 2 * sizeof(std::uint64_t);
+constexpr std::size_t kFirstLines = 1024;
+constexpr std::size_t kSmallestArenaChunk = 4096;
+constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
+constexpr std::size_t kArenaChunksPerBudget = 16;
+
+// Sorts the keys by their low `bits` bits, a digit at a time from the lowest.
+void RadixSort(std::vector<std::uint64_t>& keys, unsigned bits) {
+  std::vector<std::uint64_t> other(keys.size());
+  for (unsigned shift = 0; shift < bits; shift += kDigitBits) {
+    std::vector<std::size_t> starts(kDigitValues + 1);
+    for (const std::uint64_t key : keys) ++starts[((key >> shift) & (kDigitValues - 1)) + 1];
+    for (std::size_t digit = 1; digit <= kDigitValues; ++digit) starts[digit] += starts[digit - 1];
+    for (const std::uint64_t key : keys) other[starts[(key >> shift) & (kDigitValues - 1)]++] = key;
+    keys.swap(other);
+  }
+}
+
+// Moves the lines so that place i gets the line that was at sources[i], following each cycle
+// of the permutation once; a place done is marked in `sources`.
+void Permute(std::span<CountedLine> lines, std::vector<std::uint64_t>& sources) {
+  for (std::size_t start = 0; start < lines.size(); ++start) {
+    if ((sources[start] & kMoved) != 0) continue;
+    const CountedLine first = lines[start];
+    std::size_t place = start;
+    for (;;) {
+      const auto source = static_cast<std::size_t>(sources[place]);
+      sources[place] |= kMoved;
+      if (source == start) break;
+      lines[place] = lines[source];
+      place = source;
+    }
+    lines[place] = first;
+  }
+}
+
+bool ByCount(const CountedLine& a, const CountedLine& b) { return a.count > b.count; }
+
+}  // namespace
+
+// Each line gets a key of its count's distance below the largest count, then its place:
+// sorting the keys orders the lines by count and, within a count, keeps their byte order.
+// Only the bits the keys use are sorted, a few passes where counts are small. Counts so far
+// apart that key and place do not fit 64 bits are sorted by comparison.
+void SortByCount(std::span<CountedLine> lines) {
+  if (lines.size() < 2) return;
+  const auto [most_often, least_often] = std::minmax_element(lines.begin(), lines.end(), ByCount);
+  const std::uint64_t largest = most_often->count;
+  const unsigned place_bits = static_cast<unsigned>(std::bit_width(lines.size() - 1));
+  const unsigned count_bits = static_cast<unsigned>(std::bit_width(largest - least_often->count));
+  if (place_bits + count_bits >= kKeyBits) {
+    std::stable_sort(lines.begin(), lines.end(), ByCount);
+    return;
+  }
+  std::vector<std::uint64_t> keys(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) keys[i] = ((largest - lines[i].count) << place_bits) | i;
+  RadixSort(keys, place_bits + count_bits);
+  const std::uint64_t place_mask = (std::uint64_t{1} << place_bits) - 1;
+  for (std::uint64_t& key : keys) key &= place_mask;
+  Permute(lines, keys);
+}
+
+CountRuns::CountRuns(std::size_t memory_budget, SpillFile& spill_file)
+    : budget_(memory_budget),
+      spill_file_(spill_file),
+      arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)) {}
+
+// An empty buffer takes any line; else the line's bytes and, when the line array must grow,
+// its new size must fit the budget. The array grows by half, as doubling would leave it up
+// to half empty in a budget it must fit.
+bool CountRuns::Fits(std::size_t line_size) const {
+  if (lines_.empty()) return true;
+  std::size_t capacity = lines_.capacity();
+  if (lines_.size() == capacity) capacity += std::max(kFirstLines, capacity / 2);
+  return arena_.allocated_bytes() + arena_.GrowthFor(line_size) + capacity * kBytesPerLine <= budget_;
+}
+
+void CountRuns::Take(std::string_view line, std::uint64_t count) {
+  if (!Fits(line.size())) Spill();
+  if (lines_.size() == lines_.capacity()) lines_.reserve(lines_.capacity() + std::max(kFirstLines, lines_.capacity() / 2));
+  lines_.push_back({arena_.Store(line), line.size(), count, 0});
+}
+
+std::span<const CountedLine> CountRuns::SortedHeld() {
+  SortByCount(lines_);
+  return lines_;
+}
+
+void CountRuns::Spill() {
+  RunWriter writer(spill_file_, BufferSizeFor(budget_));
+  for (const CountedLine& line : SortedHeld()) writer.Take(line.text(), line.count);
+  runs_.push_back(writer.Finish());
+  lines_.clear();
+  arena_.Reset();
+}
+
+std::vector<Run> CountRuns::TakeRuns() {
+  if (!lines_.empty()) Spill();
+  return std::move(runs_);
+}
+
+}  // namespace talverin::morvak
