@@ -82,20 +82,27 @@ CountRuns::CountRuns(std::size_t memory_budget, SpillFile& spill_file)
       spill_file_(spill_file),
       arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)) {}
 
-// An empty buffer takes any line; else the line's bytes and, when the line array must grow,
-// its new size must fit the budget. The array grows by half, as doubling would leave it up
-// to half empty in a budget it must fit.
-bool CountRuns::Fits(std::size_t line_size) const {
-  if (lines_.empty()) return true;
-  std::size_t capacity = lines_.capacity();
-  if (lines_.size() == capacity) capacity += std::max(kFirstLines, capacity / 2);
-  return arena_.allocated_bytes() + arena_.GrowthFor(line_size) + capacity * kBytesPerLine <= budget_;
+// The capacity the line array needs for `lines` lines beside `arena_bytes` of line bytes: it
+// grows by half, as doubling would leave it up to half empty in a budget it must fit, and
+// not past what the budget leaves.
+std::size_t CountRuns::CapacityFor(std::size_t lines, std::size_t arena_bytes) const {
+  const std::size_t capacity = lines_.capacity();
+  if (lines <= capacity) return capacity;
+  const std::size_t left = (budget_ - std::min(budget_, arena_bytes)) / kBytesPerLine;
+  return std::max(lines, std::min(capacity + std::max(kFirstLines, capacity / 2), left));
 }
 
+bool CountRuns::Fits(std::size_t line_size) const {
+  const std::size_t arena_bytes = arena_.allocated_bytes() + arena_.GrowthFor(line_size);
+  return arena_bytes + CapacityFor(lines_.size() + 1, arena_bytes) * kBytesPerLine <= budget_;
+}
+
+// An empty buffer takes any line.
 void CountRuns::Take(std::string_view line, std::uint64_t count) {
-  if (!Fits(line.size())) Spill();
-  if (lines_.size() == lines_.capacity()) lines_.reserve(lines_.capacity() + std::max(kFirstLines, lines_.capacity() / 2));
-  lines_.push_back({arena_.Store(line), line.size(), count, 0});
+  if (!lines_.empty() && !Fits(line.size())) Spill();
+  const char* bytes = arena_.Store(line);
+  lines_.reserve(CapacityFor(lines_.size() + 1, arena_.allocated_bytes()));
+  lines_.push_back({bytes, line.size(), count, 0});
 }
 
 std::span<const CountedLine> CountRuns::SortedHeld() {

@@ -35,6 +35,7 @@ class CountRuns final : public LineSink {
   std::vector<Run> TakeRuns();
 
  private:
+  std::size_t CapacityFor(std::size_t lines, std::size_t arena_bytes) const;
   bool Fits(std::size_t line_size) const;
   void Spill();
 
