@@ -223,3 +223,7 @@ out "(block_floor: the same bytes in 512-byte blocks through the same chunked pl
 out "$(printf '   %-14s %-10s %8s %8s %7s' corpus phase 'time s' 'floor s' ratio)"
 for line in "${phase_lines[@]}"; do out "$line"; done
 echo "results also in $RESULTS" >&2
+
+# morvak -u and -c --by-count against sort -u and sort | uniq -c | sort -rn, on the word files above.
+echo "" >&2
+bash "$ROOT/bench/morvak_modes.sh" --reps "$REPS" --reps-1g "$REPS"

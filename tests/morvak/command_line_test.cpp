@@ -1,6 +1,7 @@
-// The command line: usage errors end with status 2 and one line on standard error before any
-// file is touched; help and version go to standard output; every spelling of the options
-// works; sizes parse with their suffixes.
+// The command line: usage errors end with status 2 and one line on standard error naming the
+// fault before any file is touched; help and version go to standard output; every spelling
+// of the options works, abbreviated, grouped or after the names, and "--" ends them; sizes
+// parse with their suffixes.
 #include <gtest/gtest.h>
 
 #include "morvak/options.h"
@@ -12,29 +13,36 @@ namespace {
 using morvak::ParseSize;
 
 TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
-  const std::vector<std::vector<std::string>> kBadLines = {
-      {},
-      {"in"},
-      {"in", "out", "extra"},
-      {"-x", "in", "out"},
-      {"--colour", "in", "out"},
-      {"-S", "lots", "in", "out"},
-      {"--memory=0", "in", "out"},
-      {"--memory=12Q", "in", "out"},
-      {"in", "out", "-S"},
-      {"--temp-dir=", "in", "out"},
-      {"--help=yes"},
+  struct BadLine {
+    std::vector<std::string> arguments;
+    const char* reason;  // what the one line on standard error says, before the hint
   };
-  for (const std::vector<std::string>& arguments : kBadLines) {
+  const BadLine kBadLines[] = {
+      {{}, "missing INPUT and OUTPUT"},
+      {{"in"}, "missing OUTPUT"},
+      {{"in", "out", "extra"}, "extra operand 'extra'"},
+      {{"-x", "in", "out"}, "invalid option '-x'"},
+      {{"-ux", "in", "out"}, "invalid option '-x'"},
+      {{"--colour", "in", "out"}, "unrecognized option '--colour'"},
+      {{"-S", "lots", "in", "out"}, "invalid memory size 'lots'"},
+      {{"--memory=0", "in", "out"}, "invalid memory size '0'"},
+      {{"--memory=12Q", "in", "out"}, "invalid memory size '12Q'"},
+      {{"in", "out", "-S"}, "option '-S' requires an argument"},
+      {{"in", "out", "--mem"}, "option '--memory' requires an argument"},
+      {{"--temp-dir=", "in", "out"}, "empty temporary directory name"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--cou=2", "in", "out"}, "option '--count' doesn't allow an argument"},
+      {{"-uc", "in", "out"}, "options '--unique' and '--count' exclude each other"},
+      {{"--by-count", "in", "out"}, "option '--by-count' needs '--count'"},
+  };
+  for (const BadLine& bad : kBadLines) {
     TempDir dir;
     WriteFile(dir / "in", "b\r\na\r\n");
     WriteFile(dir / "out", "old\r\n");
-    const RunResult result = RunMorvak(arguments, dir.path());
-    const std::string shown = arguments.empty() ? "(none)" : arguments[0];
-    EXPECT_EQ(result.exit_status, 2) << shown;
-    EXPECT_EQ(result.error_output.rfind("morvak: ", 0), 0u) << shown;
-    EXPECT_EQ(result.error_output.find('\n'), result.error_output.size() - 1) << shown;
-    EXPECT_EQ(ReadFile(dir / "out"), "old\r\n") << shown;
+    const RunResult result = RunMorvak(bad.arguments, dir.path());
+    EXPECT_EQ(result.exit_status, 2) << bad.reason;
+    EXPECT_EQ(result.error_output, std::string("morvak: ") + bad.reason + " (try 'morvak --help')\n");
+    EXPECT_EQ(ReadFile(dir / "out"), "old\r\n") << bad.reason;
   }
 }
 
@@ -51,21 +59,27 @@ TEST(MorvakCommandLineTest, HelpAndVersionGoToStandardOutput) {
 
 TEST(MorvakCommandLineTest, EverySpellingOfTheOptionsSorts) {
   const std::vector<std::vector<std::string>> kSpellings = {
-      {"-S1M"},          {"-S", "1M"},        {"--memory=1m"}, {"--memory", "2048k"},
-      {"-T."},           {"-T", "."},         {"--temp-dir=."}, {"--temp-dir", ".", "-S1G"},
-      {"--", "in", "out"},
+      {"-S1M", "in", "out"},           {"-S", "1M", "in", "out"},    {"--memory=1m", "in", "out"},
+      {"--memory", "2048k", "in", "out"}, {"--mem=1G", "in", "out"},  {"in", "out", "-S1M"},
+      {"in", "-S", "1M", "out"},       {"-T.", "in", "out"},         {"-T", ".", "in", "out"},
+      {"--temp-dir=.", "in", "out"},   {"--te", ".", "in", "out", "-S1G"},
+      {"--", "in", "out"},             {"-uS1M", "in", "out"},      {"in", "out", "--un"},
   };
-  for (std::vector<std::string> arguments : kSpellings) {
+  for (const std::vector<std::string>& arguments : kSpellings) {
     TempDir dir;
     WriteFile(dir / "in", "b\r\na\r\n");
-    if (arguments.back() != "out") {
-      arguments.push_back("in");
-      arguments.push_back("out");
-    }
     const RunResult result = RunMorvak(arguments, dir.path());
     EXPECT_EQ(result.exit_status, 0) << arguments[0] << ": " << result.error_output;
     EXPECT_EQ(ReadFile(dir / "out"), "a\r\nb\r\n") << arguments[0];
   }
+}
+
+TEST(MorvakCommandLineTest, DoubleDashEndsTheOptionsSoNamesMayLookLikeThem) {
+  TempDir dir;
+  WriteFile(dir / "-c", "b\r\nb\r\n");
+  const RunResult result = RunMorvak({"--count", "--", "-c", "-u"}, dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(ReadFile(dir / "-u"), "      2 b\r\n");
 }
 
 TEST(MorvakCommandLineTest, SizesParseWithSuffixes) {
