@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <limits>
 
+#include "morvak/line_output.h"
 #include "morvak/memory_budget.h"
 
 namespace talverin::morvak {
@@ -13,13 +13,14 @@ namespace {
 constexpr unsigned kKeyBits = 64;
 constexpr unsigned kDigitBits = 11;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-constexpr std::uint64_t kMoved = std::uint64_t{1} << 63;
-// A line held costs its CountedLine and the two keys SortByCount sorts it by.
+// A line held costs its CountedLine and the two keys PlacesByCount sorts it by.
 constexpr std::size_t kBytesPerLine = sizeof(CountedLine) + 2 * sizeof(std::uint64_t);
 constexpr std::size_t kFirstLines = 1024;
 constexpr std::size_t kSmallestArenaChunk = 4096;
 constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
 constexpr std::size_t kArenaChunksPerBudget = 16;
+constexpr std::size_t kGatheredLines = std::size_t{1} << 16;
+constexpr std::size_t kPrefetchDistance = 16;
 
 // Sorts the keys by their low `bits` bits, a digit at a time from the lowest.
 void RadixSort(std::vector<std::uint64_t>& keys, unsigned bits) {
@@ -33,24 +34,6 @@ void RadixSort(std::vector<std::uint64_t>& keys, unsigned bits) {
   }
 }
 
-// Moves the lines so that place i gets the line that was at sources[i], following each cycle
-// of the permutation once; a place done is marked in `sources`.
-void Permute(std::span<CountedLine> lines, std::vector<std::uint64_t>& sources) {
-  for (std::size_t start = 0; start < lines.size(); ++start) {
-    if ((sources[start] & kMoved) != 0) continue;
-    const CountedLine first = lines[start];
-    std::size_t place = start;
-    for (;;) {
-      const auto source = static_cast<std::size_t>(sources[place]);
-      sources[place] |= kMoved;
-      if (source == start) break;
-      lines[place] = lines[source];
-      place = source;
-    }
-    lines[place] = first;
-  }
-}
-
 bool ByCount(const CountedLine& a, const CountedLine& b) { return a.count > b.count; }
 
 }  // namespace
@@ -59,22 +42,41 @@ bool ByCount(const CountedLine& a, const CountedLine& b) { return a.count > b.co
 // sorting the keys orders the lines by count and, within a count, keeps their byte order.
 // Only the bits the keys use are sorted, a few passes where counts are small. Counts so far
 // apart that key and place do not fit 64 bits are sorted by comparison.
-void SortByCount(std::span<CountedLine> lines) {
-  if (lines.size() < 2) return;
+std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines) {
+  std::vector<std::uint64_t> places(lines.size());
+  if (lines.empty()) return places;
   const auto [most_often, least_often] = std::minmax_element(lines.begin(), lines.end(), ByCount);
   const std::uint64_t largest = most_often->count;
   const unsigned place_bits = static_cast<unsigned>(std::bit_width(lines.size() - 1));
   const unsigned count_bits = static_cast<unsigned>(std::bit_width(largest - least_often->count));
-  if (place_bits + count_bits >= kKeyBits) {
-    std::stable_sort(lines.begin(), lines.end(), ByCount);
-    return;
+  for (std::size_t i = 0; i < lines.size(); ++i) places[i] = i;
+  if (count_bits == 0) return places;
+  if (place_bits + count_bits > kKeyBits) {
+    std::stable_sort(places.begin(), places.end(), [&](auto a, auto b) { return ByCount(lines[a], lines[b]); });
+    return places;
   }
-  std::vector<std::uint64_t> keys(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) keys[i] = ((largest - lines[i].count) << place_bits) | i;
-  RadixSort(keys, place_bits + count_bits);
-  const std::uint64_t place_mask = (std::uint64_t{1} << place_bits) - 1;
-  for (std::uint64_t& key : keys) key &= place_mask;
-  Permute(lines, keys);
+  for (std::size_t i = 0; i < lines.size(); ++i) places[i] = ((largest - lines[i].count) << place_bits) | i;
+  RadixSort(places, place_bits + count_bits);
+  const std::uint64_t place_mask = place_bits == 0 ? 0 : ~std::uint64_t{0} >> (kKeyBits - place_bits);
+  for (std::uint64_t& place : places) place &= place_mask;
+  return places;
+}
+
+// The lines are gathered in count order a block at a time, fetched ahead, as they lie all
+// over memory.
+void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output) {
+  const std::vector<std::uint64_t> places = PlacesByCount(lines);
+  std::vector<CountedLine> block;
+  block.reserve(std::min(places.size(), kGatheredLines));
+  for (std::size_t start = 0; start < places.size(); start += kGatheredLines) {
+    const std::size_t end = std::min(places.size(), start + kGatheredLines);
+    block.clear();
+    for (std::size_t i = start; i < end; ++i) {
+      if (i + kPrefetchDistance < end) __builtin_prefetch(&lines[places[i + kPrefetchDistance]]);
+      block.push_back(lines[places[i]]);
+    }
+    WriteSortedLines(block, RecordLayout::kCounted, memory_budget, output);
+  }
 }
 
 CountRuns::CountRuns(std::size_t memory_budget, SpillFile& spill_file)
@@ -105,14 +107,14 @@ void CountRuns::Take(std::string_view line, std::uint64_t count) {
   lines_.push_back({bytes, line.size(), count, 0});
 }
 
-std::span<const CountedLine> CountRuns::SortedHeld() {
-  SortByCount(lines_);
-  return lines_;
-}
-
 void CountRuns::Spill() {
   RunWriter writer(spill_file_, BufferSizeFor(budget_));
-  for (const CountedLine& line : SortedHeld()) writer.Take(line.text(), line.count);
+  const std::vector<std::uint64_t> places = PlacesByCount(lines_);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i + kPrefetchDistance < places.size()) __builtin_prefetch(lines_[places[i + kPrefetchDistance]].bytes);
+    const CountedLine& line = lines_[places[i]];
+    writer.Take(line.text(), line.count);
+  }
   runs_.push_back(writer.Finish());
   lines_.clear();
   arena_.Reset();

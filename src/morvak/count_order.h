@@ -1,5 +1,5 @@
 // Puts counted lines in the order of a frequency list: by count, the largest first, equal
-// counts in byte order of the line. SortByCount reorders distinct lines held in memory.
+// counts in byte order of the line. WriteByCount writes distinct lines held in memory so.
 // CountRuns takes the merged lines, in byte order, within a memory budget: what it holds
 // when full is ordered so and spilled as a run (run_file.h) of its own, and the runs are then
 // merged by count (run_merge.h); when nothing spilled, the lines it holds are the answer.
@@ -13,13 +13,17 @@
 
 #include "morvak/byte_arena.h"
 #include "morvak/counted_line.h"
+#include "morvak/file_writer.h"
 #include "morvak/line_sink.h"
 #include "morvak/run_file.h"
 
 namespace talverin::morvak {
 
-// REQUIRES: the lines are distinct and in byte order.
-void SortByCount(std::span<CountedLine> lines);
+// Where each line stands in the order by count: the first is lines[places[0]], and so on.
+// REQUIRES (for both): the lines are distinct and in byte order.
+std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines);
+// Writes the lines by count as counted records (line_records.h).
+void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output);
 
 class CountRuns final : public LineSink {
  public:
@@ -29,8 +33,8 @@ class CountRuns final : public LineSink {
   // REQUIRES: lines come distinct and in byte order.
   void Take(std::string_view line, std::uint64_t count) override;
   bool spilled() const { return !runs_.empty(); }
-  // The lines held, ordered by count, valid while this lives. REQUIRES: nothing spilled.
-  std::span<const CountedLine> SortedHeld();
+  // The lines held, in byte order, valid while this lives. REQUIRES: nothing spilled.
+  std::span<const CountedLine> held() const { return lines_; }
   // Spills what is held and hands over every run.
   std::vector<Run> TakeRuns();
 

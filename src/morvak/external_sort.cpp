@@ -176,17 +176,14 @@ void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode
   SortLinesInto(taken, sorted.get());
   std::span<CountedLine> lines(sorted.get(), total);
   if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines));
-  if (mode == OutputMode::kByCount) SortByCount(lines);
+  if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, output);
   WriteSortedLines(lines, LayoutOf(mode), memory_budget, output);
 }
 
 // The lines of one table, none spilled.
 void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
-  if (mode != OutputMode::kByCount) return WriteSortedLines(table.SortedLines(), LayoutOf(mode), memory_budget, output);
-  const std::span<CountedLine> lines = table.TakeLines();
-  SortLines(lines);
-  SortByCount(lines);
-  WriteSortedLines(lines, RecordLayout::kCounted, memory_budget, output);
+  if (mode == OutputMode::kByCount) return WriteByCount(table.SortedLines(), memory_budget, output);
+  WriteSortedLines(table.SortedLines(), LayoutOf(mode), memory_budget, output);
 }
 
 using MergeOrder = void (*)(std::span<RunReader* const>, LineSink&);
@@ -235,7 +232,7 @@ void MergeByCount(Runs& runs, SpillFile& merged_into, std::size_t memory_budget,
   CountRuns by_count(half, merged_into);
   MergeAll(runs, merged_into, half, progress, MergeRuns, by_count);
   for (const Run& run : runs) run.file->Release(run);
-  if (!by_count.spilled()) return WriteSortedLines(by_count.SortedHeld(), RecordLayout::kCounted, memory_budget, output);
+  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, output);
   Runs count_runs = by_count.TakeRuns();
   LaidOutLines sink(output, RecordLayout::kCounted);
   MergeAll(count_runs, merged_into, memory_budget, progress, MergeRunsByCount, sink);

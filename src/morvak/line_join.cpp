@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
+
+#include "morvak/task_threads.h"
+#include "morvak/thread_limit.h"
 
 namespace talverin::morvak {
 namespace {
@@ -45,14 +47,14 @@ std::vector<std::size_t> StretchStarts(std::span<const CountedLine> lines, std::
 }  // namespace
 
 std::size_t JoinEqualNeighbours(std::span<CountedLine> lines) {
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  const std::size_t threads = std::min<std::size_t>(ThreadsAtOnce(), kMaxThreads);
   const std::size_t stretches = std::clamp<std::size_t>(lines.size() / kSmallestStretch, 1, threads);
   const std::vector<std::size_t> starts = StretchStarts(lines, stretches);
   std::vector<std::size_t> kept(stretches);
   {
-    std::vector<std::jthread> workers;
+    TaskThreads workers;
     for (std::size_t i = 0; i < stretches; ++i) {
-      workers.emplace_back([&, i] { kept[i] = JoinStretch(lines.subspan(starts[i], starts[i + 1] - starts[i])); });
+      workers.Run([&, i] { kept[i] = JoinStretch(lines.subspan(starts[i], starts[i + 1] - starts[i])); });
     }
   }
   std::size_t size = kept[0];

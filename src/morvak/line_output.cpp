@@ -33,7 +33,9 @@ Stretch NextStretch(std::span<const CountedLine> rest, RecordLayout layout, std:
   if (first > limit) return {rest.first(1), 0, false};
   std::size_t bytes = static_cast<std::size_t>(first);
   std::size_t size = 1;
-  for (; size < rest.size() && bytes + records(rest[size]) <= limit; ++size) bytes += static_cast<std::size_t>(records(rest[size]));
+  for (; size < rest.size() && bytes + records(rest[size]) <= limit; ++size) {
+    bytes += static_cast<std::size_t>(records(rest[size]));
+  }
   return {rest.first(size), bytes, true};
 }
 

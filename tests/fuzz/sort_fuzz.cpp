@@ -1,12 +1,14 @@
 // Fuzzes the sort command's whole sort: the input file read by its line reader, counted,
 // spilled in runs under a small memory budget and merged in several passes, on one thread or
-// two, then put in the output's place. The output must be the reference's lines in unsigned byte order, each
-// ending in CR LF, and no temporary file may be left beside it.
+// two, then put in the output's place. The output must be the reference's lines in unsigned
+// byte order, each ending in CR LF, or each distinct line once, alone or after its count, in
+// byte order or by count; and no temporary file may be left beside it.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +51,30 @@ std::vector<std::string> Entries(const std::string& directory) {
 // of its own and make an input cost thousands of runs.
 constexpr std::size_t kBudgets[] = {28 * 1024, 32 * 1024, 40 * 1024, 64 * 1024};
 
+// What the output mode gives for the reference's lines: std::sort, then equal lines counted.
+std::string Expected(std::vector<std::string> lines, morvak::OutputMode mode) {
+  std::sort(lines.begin(), lines.end());  // std::string compares its bytes as unsigned
+  if (mode == morvak::OutputMode::kEveryLine) return reference::Joined(lines);
+  std::vector<std::pair<std::uint64_t, std::string>> counted;
+  for (const std::string& line : lines) {
+    if (counted.empty() || counted.back().second != line) counted.emplace_back(0, line);
+    ++counted.back().first;
+  }
+  if (mode == morvak::OutputMode::kByCount) {
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
+  std::string bytes;
+  for (const auto& [count, line] : counted) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%7" PRIu64 " ", count);
+    bytes += (mode == morvak::OutputMode::kUnique ? "" : prefix) + line + "\r\n";
+  }
+  return bytes;
+}
+
+constexpr morvak::OutputMode kModes[] = {morvak::OutputMode::kEveryLine, morvak::OutputMode::kUnique,
+                                         morvak::OutputMode::kCount, morvak::OutputMode::kByCount};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -72,13 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // One thread, or two: enough to run the steps that hand work to helper threads, while an
     // input still starts only a few of them.
     const unsigned threads = (bytes[0] & 0x40) != 0 ? 2 : 1;
-    morvak::RunSort({input, in_place ? input : output, std::nullopt, kBudgets[bytes[0] % 4], threads});
+    morvak::SortRequest request{input, in_place ? input : output, std::nullopt, kBudgets[bytes[0] % 4], threads};
+    request.mode = kModes[(bytes[0] >> 2) % 4];
+    morvak::RunSort(request);
   } catch (const morvak::Failure& failure) {
     Mismatch("the sort failed: " + failure.message());
   }
-  std::vector<std::string> lines = reference::CutLines(data);
-  std::sort(lines.begin(), lines.end());  // std::string compares its bytes as unsigned
-  if (ReadAll(in_place ? input : output) != reference::Joined(lines)) Mismatch("sorted output differs");
+  if (ReadAll(in_place ? input : output) != Expected(reference::CutLines(data), kModes[(bytes[0] >> 2) % 4])) {
+    Mismatch("sorted output differs");
+  }
   if (!in_place && ReadAll(input) != data) Mismatch("input changed");
   const std::vector<std::string> left = Entries(ScratchDirectory());
   for (const std::string& name : left) {

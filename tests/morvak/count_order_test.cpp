@@ -1,7 +1,7 @@
 // Counts of distinct lines: the count field's layout up to 20 digits, counts past 32 bits
 // added up across runs and ordered by count through runs of their own, the order by count of
-// lines in memory (small counts and counts far apart alike), and equal neighbours joined on
-// several threads wherever the stretches are cut.
+// lines in memory (equal counts, small ones and ones far apart), and equal neighbours joined
+// on several threads wherever the stretches are cut.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -44,53 +44,44 @@ TEST(CountOrderTest, CountFieldIsSevenWideOrAsWideAsTheCount) {
 TEST(CountOrderTest, CountsPast32BitsAddUpAcrossRunsAndOrderByCount) {
   TempDir dir;
   morvak::Progress none;
+  morvak::SpillFile file(dir.path());
   const auto write_run = [&](std::vector<std::pair<std::string, std::uint64_t>> lines) {
-    auto run = std::make_unique<morvak::RunFile>(dir.path());
-    morvak::RunWriter writer(*run, 4096);
+    morvak::RunWriter writer(file, 4096);
     for (const auto& [line, count] : lines) writer.Take(line, count);
-    writer.Finish();
-    return run;
+    return writer.Finish();
   };
-  std::vector<std::unique_ptr<morvak::RunFile>> runs;
-  runs.push_back(write_run({{"a", k32Bits - 1}, {"b", 3}, {"d", 7}}));
-  runs.push_back(write_run({{"a", k32Bits + 1}, {"c", std::uint64_t{1} << 63}, {"d", 3}}));
-  std::vector<morvak::RunReader> readers;
-  for (auto& run : runs) readers.emplace_back(*run, 4096, none);
-  std::vector<morvak::RunReader*> pointers = {&readers[0], &readers[1]};
+  const std::vector<morvak::Run> runs = {write_run({{"a", k32Bits - 1}, {"b", 3}, {"d", 7}}),
+                                         write_run({{"a", k32Bits + 1}, {"c", std::uint64_t{1} << 63}, {"d", 3}})};
+  const auto merge = [&](const std::vector<morvak::Run>& merged, auto merge_runs, morvak::LineSink& sink) {
+    std::vector<morvak::RunReader> readers;
+    for (const morvak::Run& run : merged) readers.emplace_back(run, 4096, none);
+    std::vector<morvak::RunReader*> pointers;
+    for (auto& reader : readers) pointers.push_back(&reader);
+    merge_runs(pointers, sink);
+  };
   // A budget that holds no second line: every line spills a run of its own.
-  morvak::CountRuns by_count(1, dir.path());
-  morvak::MergeRuns(pointers, by_count);
-  std::vector<std::unique_ptr<morvak::RunFile>> count_runs = by_count.TakeRuns();
+  morvak::CountRuns by_count(1, file);
+  merge(runs, morvak::MergeRuns, by_count);
+  const std::vector<morvak::Run> count_runs = by_count.TakeRuns();
   ASSERT_EQ(count_runs.size(), 4u);
-  std::vector<morvak::RunReader> count_readers;
-  for (auto& run : count_runs) count_readers.emplace_back(*run, 4096, none);
-  std::vector<morvak::RunReader*> count_pointers;
-  for (auto& reader : count_readers) count_pointers.push_back(&reader);
   Collected out;
-  morvak::MergeRunsByCount(count_pointers, out);
+  merge(count_runs, morvak::MergeRunsByCount, out);
   const std::vector<std::pair<std::string, std::uint64_t>> expected = {
       {"c", std::uint64_t{1} << 63}, {"a", 2 * k32Bits}, {"d", 10}, {"b", 3}};
   EXPECT_EQ(out.lines, expected);
 }
 
-// Distinct lines in byte order with random counts; the model sorts them by comparison.
-TEST(CountOrderTest, SortByCountGivesTheComparisonOrder) {
+// Distinct lines in byte order with random counts; the model sorts their places by comparison.
+TEST(CountOrderTest, PlacesByCountGiveTheComparisonOrder) {
   std::mt19937_64 random(3);
   for (const std::uint64_t spread : {std::uint64_t{1}, std::uint64_t{5}, std::uint64_t{3000}, kLargest}) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{200000}}) {
-      std::vector<std::string> texts(size);
-      for (std::size_t i = 0; i < size; ++i) texts[i] = std::to_string(1'000'000 + i);  // byte order is place order
-      std::vector<CountedLine> lines;
-      for (const std::string& text : texts) {
-        const std::uint64_t count = spread == kLargest ? random() : 1 + random() % spread;
-        lines.push_back({text.data(), text.size(), count, 0});
-      }
-      std::vector<CountedLine> expected = lines;
-      std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
-      morvak::SortByCount(lines);
-      bool same = true;
-      for (std::size_t i = 0; i < size; ++i) same = same && lines[i].bytes == expected[i].bytes && lines[i].count == expected[i].count;
-      EXPECT_TRUE(same) << "spread " << spread << ", " << size << " lines";
+      std::vector<CountedLine> lines(size);
+      for (CountedLine& line : lines) line.count = spread == kLargest ? random() : 1 + random() % spread;
+      std::vector<std::uint64_t> expected(size);
+      for (std::size_t i = 0; i < size; ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) { return lines[a].count > lines[b].count; });
+      EXPECT_TRUE(morvak::PlacesByCount(lines) == expected) << "spread " << spread << ", " << size << " lines";
     }
   }
 }

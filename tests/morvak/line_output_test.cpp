@@ -89,7 +89,10 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
   };
   const std::string expected = report([&](morvak::FileWriter& writer) { writer.AppendLine(line, 1); });
   ASSERT_NE(expected, "");
-  EXPECT_EQ(report([&](morvak::FileWriter& writer) { morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer); }), expected);
+  EXPECT_EQ(report([&](morvak::FileWriter& writer) {
+              morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer);
+            }),
+            expected);
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ std::string Expected(const std::vector<std::string>& lines, OutputMode mode) {
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   }
   std::string bytes;
-  for (const auto& [line, count] : ordered) bytes += mode == OutputMode::kUnique ? line + "\r\n" : CountedRecord(count, line);
+  for (const auto& [line, count] : ordered) {
+    bytes += mode == OutputMode::kUnique ? line + "\r\n" : CountedRecord(count, line);
+  }
   return bytes;
 }
 
@@ -137,7 +139,8 @@ TEST_F(MorvakGeneratedModesTest, PiecesOnSeveralThreadsJoinTheirLines) {
     const std::string expected = Expected(lines_, mode.mode);
     for (const std::size_t threads : {3, 8}) {
       EXPECT_TRUE(SortedInPieces(mode.mode, threads, 256 << 20) == expected) << threads << ", " << mode.options[0];
-      EXPECT_TRUE(SortedInPieces(mode.mode, threads, 512 << 10) == expected) << threads << " spilled, " << mode.options[0];
+      EXPECT_TRUE(SortedInPieces(mode.mode, threads, 512 << 10) == expected)
+          << threads << " spilled, " << mode.options[0];
     }
   }
 }
