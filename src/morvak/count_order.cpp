@@ -19,7 +19,11 @@ constexpr std::size_t kFirstLines = 1024;
 constexpr std::size_t kSmallestArenaChunk = 4096;
 constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
 constexpr std::size_t kArenaChunksPerBudget = 16;
-constexpr std::size_t kGatheredLines = std::size_t{1} << 16;
+// A block of lines gathered in count order takes this share of the budget, within bounds: a
+// large block keeps every thread of the writer busy.
+constexpr std::size_t kGatherBudgetShare = 16;
+constexpr std::size_t kFewestGathered = std::size_t{1} << 16;
+constexpr std::size_t kMostGathered = std::size_t{1} << 20;
 constexpr std::size_t kPrefetchDistance = 16;
 
 // Sorts the keys by their low `bits` bits, a digit at a time from the lowest.
@@ -66,10 +70,12 @@ std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines) {
 // over memory.
 void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output) {
   const std::vector<std::uint64_t> places = PlacesByCount(lines);
+  const std::size_t gathered =
+      std::clamp(memory_budget / kGatherBudgetShare / sizeof(CountedLine), kFewestGathered, kMostGathered);
   std::vector<CountedLine> block;
-  block.reserve(std::min(places.size(), kGatheredLines));
-  for (std::size_t start = 0; start < places.size(); start += kGatheredLines) {
-    const std::size_t end = std::min(places.size(), start + kGatheredLines);
+  block.reserve(std::min(places.size(), gathered));
+  for (std::size_t start = 0; start < places.size(); start += gathered) {
+    const std::size_t end = std::min(places.size(), start + gathered);
     block.clear();
     for (std::size_t i = start; i < end; ++i) {
       if (i + kPrefetchDistance < end) __builtin_prefetch(&lines[places[i + kPrefetchDistance]]);
