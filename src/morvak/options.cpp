@@ -14,7 +14,7 @@ constexpr char kSizeSuffixes[] = "KMGT";
 
 enum OptionId { kHelp, kVersion, kMemory, kTempDir, kUnique, kCount, kByCount };
 
-constexpr platform::OptionSpec kOptionSpecs[] = {
+constexpr platform::OptionDefinition kOptionDefinitions[] = {
     {"help", 'h', false, kHelp},      {"version", '\0', false, kVersion}, {"memory", 'S', true, kMemory},
     {"temp-dir", 'T', true, kTempDir}, {"unique", 'u', false, kUnique},   {"count", 'c', false, kCount},
     {"by-count", '\0', false, kByCount},
@@ -77,7 +77,7 @@ std::optional<std::size_t> ParseSize(const std::string& text) {
 }
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
-  const platform::CommandLine line = platform::ParseCommandLine(arguments, kOptionSpecs);
+  const platform::CommandLine line = platform::ParseCommandLine(arguments, kOptionDefinitions);
   if (line.problem != platform::CommandLineProblem::kNone) FailRefused(line);
   Options options;
   bool unique = false;

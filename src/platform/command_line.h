@@ -11,7 +11,7 @@
 
 namespace talverin::platform {
 
-struct OptionSpec {
+struct OptionDefinition {
   const char* long_name;
   char short_name;  // '\0' for a long option only
   bool takes_value;
@@ -34,6 +34,6 @@ struct CommandLine {
 };
 
 // `arguments` excludes the program's name. REQUIRES: no other thread uses getopt meanwhile.
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::span<const OptionSpec> specs);
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::span<const OptionDefinition> definitions);
 
 }  // namespace talverin::platform
