@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/chunked_file.h"
-#include "platform/file_size.h"
-#include "platform/posix_file.h"
+#include "base/platform/chunked_file.h"
+#include "base/platform/file_size.h"
+#include "base/platform/posix_file.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_tail.h"
-#include "app/run_sequence.h"
-#include "sort/sort_step.h"
-#include "textio/text_line_file.h"
-#include "words/duplicate_collapser.h"
-#include "words/word_scanner.h"
+#include "talverin/run/command_tail.h"
+#include "talverin/run/run_sequence.h"
+#include "talverin/run/sort_step.h"
+#include "talverin/files/text_line_file.h"
+#include "talverin/words/duplicate_collapser.h"
+#include "talverin/words/word_scanner.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"
 #include "morvak/task_threads.h"
-#include "platform/resource_limits.h"
+#include "base/platform/resource_limits.h"
 #include "morvak/thread_limit.h"
 
 namespace talverin::morvak {

@@ -6,7 +6,7 @@
 #include "morvak/failure.h"
 #include "morvak/line_records.h"
 #include "morvak/thread_limit.h"
-#include "platform/posix_file.h"
+#include "base/platform/posix_file.h"
 
 namespace talverin::morvak {
 

@@ -1,7 +1,7 @@
 #include "morvak/input_file.h"
 
 #include "morvak/failure.h"
-#include "platform/file_size.h"
+#include "base/platform/file_size.h"
 
 namespace talverin::morvak {
 

@@ -9,8 +9,8 @@
 
 #include "morvak/progress.h"
 
-#include "platform/posix_file.h"
-#include "textio/line_reader.h"
+#include "base/platform/posix_file.h"
+#include "base/lines/line_reader.h"
 
 namespace talverin::morvak {
 

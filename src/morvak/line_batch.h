@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "morvak/line_hash.h"
-#include "textio/line_reader.h"
+#include "base/lines/line_reader.h"
 
 namespace talverin::morvak {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "morvak/line_sort.h"
-#include "textio/byte_compare.h"
+#include "base/lines/byte_compare.h"
 
 namespace talverin::morvak {
 namespace {

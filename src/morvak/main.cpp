@@ -13,8 +13,8 @@
 #include "morvak/options.h"
 #include "morvak/progress.h"
 #include "morvak/sort_job.h"
-#include "platform/cleanup_signals.h"
-#include "platform/standard_streams.h"
+#include "base/platform/cleanup_signals.h"
+#include "base/platform/standard_streams.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/physical_memory.h"
-#include "platform/resource_limits.h"
+#include "base/platform/physical_memory.h"
+#include "base/platform/resource_limits.h"
 
 namespace talverin::morvak {
 namespace {

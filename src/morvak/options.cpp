@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "morvak/failure.h"
-#include "platform/command_line.h"
+#include "base/platform/command_line.h"
 
 namespace talverin::morvak {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "morvak/failure.h"
-#include "platform/cleanup_signals.h"
-#include "platform/file_status.h"
-#include "platform/path_resolver.h"
-#include "platform/posix_file.h"
+#include "base/platform/cleanup_signals.h"
+#include "base/platform/file_status.h"
+#include "base/platform/path_resolver.h"
+#include "base/platform/posix_file.h"
 
 namespace talverin::morvak {
 namespace {

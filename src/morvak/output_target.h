@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/temp_files.h"
+#include "base/platform/temp_files.h"
 
 namespace talverin::morvak {
 

@@ -10,7 +10,7 @@
 
 #include "morvak/input_file.h"
 #include "morvak/progress.h"
-#include "textio/line_reader.h"
+#include "base/lines/line_reader.h"
 
 namespace talverin::morvak {
 

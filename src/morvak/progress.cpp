@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/cleanup_signals.h"
-#include "platform/monotonic_clock.h"
-#include "platform/standard_streams.h"
+#include "base/platform/cleanup_signals.h"
+#include "base/platform/monotonic_clock.h"
+#include "base/platform/standard_streams.h"
 
 namespace talverin::morvak {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "morvak/failure.h"
-#include "platform/posix_file.h"
-#include "platform/temp_files.h"
+#include "base/platform/posix_file.h"
+#include "base/platform/temp_files.h"
 
 namespace talverin::morvak {
 namespace {

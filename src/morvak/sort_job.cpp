@@ -7,7 +7,7 @@
 #include "morvak/memory_budget.h"
 #include "morvak/output_target.h"
 #include "morvak/thread_limit.h"
-#include "platform/path_resolver.h"
+#include "base/platform/path_resolver.h"
 
 namespace talverin::morvak {
 

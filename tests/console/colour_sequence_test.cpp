@@ -1,5 +1,5 @@
 // The palette as SGR sequences: each line one colour pair and the bytes the terminal gets.
-#include "console/colour_sequence.h"
+#include "talverin/console/colour_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Ignoring the run's signals and setting back what was there before: a handler of the caller's
 // own for each of them must be in place again after Restore, and Restore is done only once.
-#include "platform/signals.h"
+#include "base/platform/signals.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
-#include "platform/chunked_file.h"
+#include "base/platform/chunked_file.h"
 
 namespace talverin::testing {
 namespace {

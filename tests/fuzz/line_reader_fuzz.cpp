@@ -19,10 +19,10 @@
 
 #include "fuzz_support.h"
 #include "reference.h"
-#include "textio/line_reader.h"
-#include "textio/text_line_file.h"
-#include "textio/text_store.h"
-#include "words/word_scanner.h"
+#include "base/lines/line_reader.h"
+#include "talverin/files/text_line_file.h"
+#include "talverin/files/text_store.h"
+#include "talverin/words/word_scanner.h"
 
 namespace {
 

@@ -39,10 +39,10 @@ declare -A max_len=([line_reader_fuzz]=70000 [sort_fuzz]=48000)
 mkdir -p "$build"
 # Everything the targets link, except the two entry points.
 sources=()
-for f in "$root"/src/{platform,console,textio,words,sort,app,morvak}/*.cpp; do
-  case "$f" in */app/main.cpp | */morvak/main.cpp) continue ;; esac
+while IFS= read -r f; do
+  case "$f" in */main.cpp) continue ;; esac
   sources+=("$f")
-done
+done < <(find "$root/src" -name '*.cpp' | sort)
 # A target's own file holds the reference models and the checks, which look at every byte of
 # an input and guide nothing: only the code under test, and what the target uses of it, is
 # instrumented for coverage there.

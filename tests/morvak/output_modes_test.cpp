@@ -12,7 +12,7 @@
 #include "morvak/file_writer.h"
 #include "morvak/input_file.h"
 #include "morvak_runner.h"
-#include "platform/posix_file.h"
+#include "base/platform/posix_file.h"
 
 namespace talverin::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "morvak/file_writer.h"
 #include "morvak/input_file.h"
 #include "morvak/progress.h"
-#include "platform/posix_file.h"
+#include "base/platform/posix_file.h"
 #include "reference.h"
 #include "test_support.h"
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/chunked_file.h"
+#include "base/platform/chunked_file.h"
 #include "test_support.h"
 
 namespace talverin {

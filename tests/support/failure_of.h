@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "console/failure.h"
-#include "textio/text_line_file.h"
+#include "talverin/failures/failure.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin::testing {
 

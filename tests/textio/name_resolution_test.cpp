@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "platform/path_resolver.h"
+#include "base/platform/path_resolver.h"
 #include "test_support.h"
-#include "textio/text_line_file.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin {
 namespace {

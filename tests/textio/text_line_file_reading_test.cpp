@@ -7,7 +7,7 @@
 
 #include "failure_of.h"
 #include "test_support.h"
-#include "textio/text_line_file.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin {
 namespace {

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "failure_of.h"
-#include "platform/chunked_file.h"
+#include "base/platform/chunked_file.h"
 #include "test_support.h"
-#include "textio/text_line_file.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin {
 namespace {

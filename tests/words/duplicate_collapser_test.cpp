@@ -7,8 +7,8 @@
 
 #include "failure_of.h"
 #include "test_support.h"
-#include "textio/text_line_file.h"
-#include "words/duplicate_collapser.h"
+#include "talverin/files/text_line_file.h"
+#include "talverin/words/duplicate_collapser.h"
 
 namespace talverin {
 namespace {

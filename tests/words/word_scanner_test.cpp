@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "test_support.h"
-#include "textio/text_line_file.h"
-#include "words/word_scanner.h"
+#include "talverin/files/text_line_file.h"
+#include "talverin/words/word_scanner.h"
 
 namespace talverin {
 namespace {

@@ -1,0 +1,197 @@
+// Cuts a byte stream into lines, one block at a time. A CR ends a line, and an LF directly
+// after it belongs to no line; an LF stays in the line, and so does a CR directly after such
+// an LF; NUL is dropped; the data ends at the physical end or at the first Ctrl-Z, and nothing
+// from there on is ever taken. Both programs read their files through this one reader, so
+// they always agree on what the lines of a file are.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "base/lines/byte_compare.h"
+#include "base/lines/line_byte_scan.h"
+
+namespace talverin {
+
+// Where blocks come from. ReadBlock fills up to `capacity` bytes and returns how many, 0 at
+// the physical end; it reports a failing read in its own program's way (it throws).
+class BlockSource {
+ public:
+  virtual std::size_t ReadBlock(char* buffer, std::size_t capacity) = 0;
+
+ protected:
+  ~BlockSource() = default;
+};
+
+// Told each time a line being cut has grown, with its length so far: the place to refuse
+// lines that are too long. Called once per piece of a line, not per byte.
+class LineGrowthCheck {
+ public:
+  virtual void LineGrew(std::size_t length) = 0;
+
+ protected:
+  ~LineGrowthCheck() = default;
+};
+
+class LineReader {
+ public:
+  LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr);
+
+  // The byte that ends the data wherever it stands (Ctrl-Z).
+  static constexpr char kEndOfData = '\x1a';
+  // Bytes the block buffer holds past its block size, so that a scan can read whole pieces.
+  static constexpr std::size_t kScanPadding = 64;
+
+  // True exactly when no further line can be read; may read the next block to tell.
+  bool AtEnd() {
+    // Asked before every line: the usual answer comes without a call.
+    if (!data_ended_ && position_ < filled_ && block_[position_] != kEndOfData) return false;
+    return AtEndSlow();
+  }
+  // Cuts the next line, without its line end, into `line` (valid until the next call on this
+  // reader). Returns false, and leaves `line` alone, when the data has ended.
+  bool ReadLine(std::string_view& line);
+  // Hands `take` each next line that lies whole in the block buffer and ends there in a CR
+  // with the byte after it in the buffer too, so the line end is settled without a read: the
+  // lines ReadLine would give, one after another, without a call for each. Stops at the first
+  // line that is not such a line, for ReadLine to cut. Each line is valid during its call.
+  // `take` may return false to stop after its line; ReadWholeLines then returns false, and
+  // true when it stopped at a line for ReadLine.
+  template <typename Take>
+  bool ReadWholeLines(Take take) {
+    if (data_ended_) return true;
+    // The block is looked at a 64-byte piece at a time, through bit masks of its CRs, LFs and
+    // other bytes that matter, so a line costs a few bit operations and no scan of its own.
+    constexpr std::size_t kPiece = 64;
+    const char* const block = block_.get();
+    std::size_t begin = position_;
+    std::size_t base = begin & ~(kPiece - 1);
+    // The piece last looked at is kept for the next call, which most often begins in it.
+    line_bytes::PieceBytes piece = base == piece_base_ ? piece_ : line_bytes::FindPieceBytes(block + base);
+    const auto stop_at = [&](std::size_t position) {
+      position_ = position;
+      piece_base_ = base;
+      piece_ = piece;
+    };
+    for (;;) {
+      // The first CR from `begin` on, unless a NUL or Ctrl-Z, or the block's end, comes first.
+      const std::uint64_t from_begin = ~std::uint64_t{0} << (begin - base);
+      std::uint64_t returns = piece.carriage_returns & from_begin;
+      std::uint64_t others = piece.others & from_begin;
+      while (returns == 0 && others == 0 && base + kPiece < filled_) {
+        base += kPiece;
+        piece = line_bytes::FindPieceBytes(block + base);
+        returns = piece.carriage_returns;
+        others = piece.others;
+      }
+      if (returns == 0 || (others & ((returns & -returns) - 1)) != 0) break;
+      const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(returns));
+      if (stop + 1 >= filled_ || (stop != begin && block[stop - 1] == line_bytes::kLineFeed)) break;
+      const std::string_view line(block + begin, stop - begin);
+      begin = stop + (block[stop + 1] == line_bytes::kLineFeed ? 2 : 1);
+      if (begin >= base + kPiece) {
+        base = begin & ~(kPiece - 1);
+        piece = line_bytes::FindPieceBytes(block + base);
+      }
+      if constexpr (std::is_same_v<decltype(take(line)), bool>) {
+        if (!take(line)) {
+          stop_at(begin);
+          return false;
+        }
+      } else {
+        take(line);
+      }
+    }
+    stop_at(begin);
+    return true;
+  }
+  // The lines ReadWholeLines would hand out, as one stretch of the block, line ends included;
+  // reading goes on after them. Empty when the next line is not such a line. Sets
+  // `last_line_length` to the length of the last of them. The stretch stays valid until the
+  // next call on this reader and may be read up to kScanPadding bytes past its end.
+  std::string_view TakeWholeLines(std::size_t& last_line_length) {
+    const char* const first = block_.get() + position_;
+    bool any = false;
+    ReadWholeLines([&](std::string_view line) {
+      last_line_length = line.size();
+      any = true;
+    });
+    if (!any) return {};
+    return {first, static_cast<std::size_t>(block_.get() + position_ - first)};
+  }
+  // Reads past each next line that equals `line` and ends in CR LF inside the block, as
+  // ReadLine would one by one, calling `before_first` once before the first of them; returns
+  // how many there were. REQUIRES: `line` holds no CR or LF (nor NUL or Ctrl-Z, which no line
+  // holds), so that its bytes and CR LF are such a line wherever they stand.
+  template <typename BeforeFirst>
+  std::size_t SkipLinesEqualTo(std::string_view line, BeforeFirst before_first) {
+    if (data_ended_) return 0;
+    const std::size_t record = line.size() + 2;
+    const char* const block = block_.get();
+    std::size_t at = position_;
+    const auto is_copy = [&](std::size_t from) {
+      return filled_ - from >= record && block[from + line.size()] == line_bytes::kCarriageReturn &&
+             block[from + line.size() + 1] == line_bytes::kLineFeed && SameBytes(block + from, line.data(), line.size());
+    };
+    if (!is_copy(at)) return 0;
+    before_first();
+    std::size_t skipped = 0;
+#if defined(__SSE2__)
+    // Short copies are compared several at a time: sixteen bytes of copies one after another
+    // against as many bytes of the block (the block's padding covers the load past its end).
+    constexpr std::size_t kChunk = 16;
+    if (line.size() <= kChunk - 2) {
+      alignas(kChunk) char copies[2 * kChunk];
+      for (std::size_t i = 0; i < kChunk; i += record) {
+        CopyShort(copies + i, line.data(), line.size());
+        copies[i + line.size()] = line_bytes::kCarriageReturn;
+        copies[i + line.size() + 1] = line_bytes::kLineFeed;
+      }
+      const std::size_t per_chunk = kChunk / record;
+      const std::size_t span = per_chunk * record;
+      const unsigned wanted = (1u << span) - 1;
+      const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(copies));
+      while (filled_ - at >= span) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))) & wanted) != wanted) break;
+        at += span;
+        skipped += per_chunk;
+      }
+    }
+#endif
+    for (; is_copy(at); at += record) ++skipped;
+    position_ = at;
+    return skipped;
+  }
+
+ private:
+  bool AtEndSlow();
+  bool Refill();
+  bool RefillKeepingLine();
+  void Append(const char* bytes, std::size_t count);
+  void KeepLineAcrossRefill();
+
+  BlockSource& source_;
+  LineGrowthCheck* check_;
+  std::size_t block_size_;
+  std::unique_ptr<char[]> block_;
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  // The bit masks of the piece of the block at piece_base_, while the block is unchanged.
+  static constexpr std::size_t kNoPiece = ~std::size_t{0};
+  std::size_t piece_base_ = kNoPiece;
+  line_bytes::PieceBytes piece_{};
+  bool data_ended_ = false;
+
+  // The line being cut: a span of the block while it is one piece, else `assembled_`.
+  const char* span_ = nullptr;
+  std::size_t span_size_ = 0;
+  bool in_assembly_ = false;
+  std::string assembled_;
+};
+
+}  // namespace talverin

@@ -1,0 +1,34 @@
+#include "base/platform/system_text.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace talverin::platform {
+
+std::string SystemErrorText(SystemError error) { return std::strerror(error); }
+
+std::string AbsolutePath(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  char directory[PATH_MAX];
+  if (::getcwd(directory, sizeof directory) == nullptr) return std::string(path);
+  while (path.substr(0, 2) == "./") path.remove_prefix(2);
+  std::string absolute(directory);
+  if (absolute != "/") absolute += '/';
+  absolute += path;
+  return absolute;
+}
+
+std::string RunningExecutable() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::uint64_t ReadPosition(int fd) {
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
+}  // namespace talverin::platform

@@ -1,0 +1,24 @@
+// What the system says about a failure, for the explanation a user may ask for: an errno
+// value's own text, a path as it stands from the root, where the running executable is, and
+// how far an open file has been read.
+// Only a failing run asks, so none of this is on a hot path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/platform/posix_file.h"
+
+namespace talverin::platform {
+
+// The system's text for the error, e.g. "Permission denied".
+std::string SystemErrorText(SystemError error);
+// `path` from the root: a relative one behind the current directory.
+std::string AbsolutePath(std::string_view path);
+// The running executable's path; empty when the system does not say.
+std::string RunningExecutable();
+// The offset the next read of `fd` starts at; 0 when the system does not say.
+std::uint64_t ReadPosition(int fd);
+
+}  // namespace talverin::platform

@@ -1,0 +1,40 @@
+#include "base/platform/zeroed_pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
+
+namespace talverin::platform {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A length in whole huge pages, which the system then places on a huge-page boundary.
+std::size_t MappedLength(std::size_t bytes) {
+  return bytes < kHugePage ? bytes : (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// A system that cannot populate on advice gets each page written once instead.
+void Populate(void* block, std::size_t length) {
+  if (::madvise(block, length, MADV_POPULATE_WRITE) == 0) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  volatile char* const bytes = static_cast<char*>(block);
+  for (std::size_t at = 0; at < length; at += page) bytes[at] = 0;
+}
+
+}  // namespace
+
+void* MapZeroedPages(std::size_t bytes, bool populate) {
+  const std::size_t length = MappedLength(bytes);
+  void* const block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  // Only advice: without huge pages the block works the same.
+  if (length >= kHugePage) ::madvise(block, length, MADV_HUGEPAGE);
+  if (populate) Populate(block, length);
+  return block;
+}
+
+void UnmapPages(void* block, std::size_t bytes) { ::munmap(block, MappedLength(bytes)); }
+
+}  // namespace talverin::platform

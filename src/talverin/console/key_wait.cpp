@@ -1,0 +1,23 @@
+#include "talverin/console/key_wait.h"
+
+#include <string>
+#include <thread>
+
+#include "base/platform/standard_streams.h"
+#include "base/platform/terminal.h"
+
+namespace talverin {
+
+void WaitForKey(Console& console) {
+  if (!console.AtTerminal()) return;
+  // The mode is switched before the prompt, so keys typed during the pause are not echoed.
+  platform::KeyReadingMode key_mode(platform::kStandardInput);
+  console.WritePlain(std::string(kLineEnd) + std::string(kKeyPrompt));
+  std::this_thread::sleep_for(kPauseBeforeKey);
+  key_mode.DiscardTypedKeys();
+  key_mode.ReadOneKey();
+  key_mode.DiscardTypedKeys();
+  console.WritePlain(kLineEnd);
+}
+
+}  // namespace talverin

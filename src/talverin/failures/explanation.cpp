@@ -1,0 +1,44 @@
+#include "talverin/failures/explanation.h"
+
+#include "talverin/failures/messages.h"
+
+namespace talverin {
+namespace {
+
+constexpr std::string_view kProgramPrefix = "talverin: ";
+
+}  // namespace
+
+std::string ExplanationLine(const Failure& failure) {
+  std::string line(kProgramPrefix);
+  const std::string_view message = MessageText(failure.number());
+  if (failure.explanation().empty()) {
+    line += message;
+  } else {
+    line += failure.explanation();
+    line += " (";
+    line += message;
+    line += ')';
+  }
+  line += '\n';
+  return line;
+}
+
+std::string Grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string Quoted(std::string_view name) {
+  std::string quoted = "\"";
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace talverin

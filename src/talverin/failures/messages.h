@@ -1,0 +1,15 @@
+// The failure message table: the text of each error number, exactly as the report shows it.
+#pragma once
+
+#include <string_view>
+
+#include "talverin/failures/error_number.h"
+
+namespace talverin {
+
+// The text for a number outside the table.
+inline constexpr std::string_view kUnprintableError = "Unprintable error";
+
+std::string_view MessageText(ErrorNumber number);
+
+}  // namespace talverin

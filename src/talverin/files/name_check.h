@@ -1,0 +1,19 @@
+// The checks every file name passes before the file system is asked anything: an empty
+// name, forbidden bytes, wildcards in the last component, names longer than Linux allows,
+// and drive letters, which Linux does not have.
+#pragma once
+
+#include <string_view>
+
+#include "talverin/failures/failure.h"
+
+namespace talverin {
+
+inline constexpr std::size_t kMaxNameLength = 4095;
+inline constexpr std::size_t kMaxComponentLength = 255;
+
+// Ends the run with "Bad file name or number", "Bad file name" or "Device unavailable"
+// when the name cannot name a file.
+void CheckName(std::string_view name, CallSite site);
+
+}  // namespace talverin

@@ -1,0 +1,226 @@
+#include "talverin/files/text_line_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "talverin/files/errno_mapping.h"
+#include "base/platform/path_resolver.h"
+#include "base/platform/system_text.h"
+#include "talverin/failures/explanation.h"
+#include "talverin/files/name_check.h"
+
+namespace talverin {
+namespace {
+
+
+constexpr char kLineEnd[] = "\r\n";
+
+std::vector<std::unique_ptr<TextLineFile>>& Registry() {
+  static std::vector<std::unique_ptr<TextLineFile>> open_files;
+  return open_files;
+}
+
+void Unregister(const TextLineFile* file) {
+  auto& files = Registry();
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [file](const std::unique_ptr<TextLineFile>& f) { return f.get() == file; }),
+              files.end());
+}
+
+TextLineFile& Register(int fd, bool writing) {
+  platform::FileIdentity identity;
+  platform::IdentityOf(fd, identity);
+  Registry().push_back(std::make_unique<TextLineFile>(fd, writing, identity));
+  return *Registry().back();
+}
+
+// Explanations of the failures below, made only when one happens.
+std::string SystemCause(std::string_view action, const std::string& path, platform::SystemError error) {
+  return std::string(action) + " " + platform::AbsolutePath(path) + ": " + platform::SystemErrorText(error);
+}
+
+std::string MissingDirectory(std::string_view action, std::string_view name) {
+  return std::string(action) + " " + Quoted(name) + ": a directory in its name does not exist";
+}
+
+// The first line longer than a read gives, found again from the file's start by the same
+// rules, without moving the file's position: its number and length. The run has read past
+// that line's limit, so the search reads at most a little further than the run did, and a
+// line still going on there is "more than" what was read of it.
+class LongLineSearch final : public BlockSource {
+ public:
+  static constexpr std::uint64_t kReadPastRun = std::uint64_t{1} << 20;
+
+  explicit LongLineSearch(int fd) : fd_(fd), end_(platform::ReadPosition(fd) + kReadPastRun) {}
+  std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
+    if (offset_ >= end_) {
+      cut_ = true;
+      return 0;
+    }
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - offset_));
+    const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, wanted, offset_);
+    if (read.error != 0) return 0;
+    offset_ += read.count;
+    return read.count;
+  }
+  // The line's number and how long it is, or a number of 0 when the file has no such line now.
+  std::pair<std::uint64_t, std::string> Find() {
+    constexpr std::size_t kBlock = 64 * 1024;
+    LineReader reader(*this, kBlock);
+    std::uint64_t number = 0;
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+      ++number;
+      if (line.size() <= TextLineFile::kMaxLineLength) continue;
+      if (cut_) return {number, "more than " + Grouped(line.size()) + " bytes long"};
+      return {number, Grouped(line.size()) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
+    }
+    return {0, {}};
+  }
+
+ private:
+  int fd_;
+  std::uint64_t end_;
+  std::uint64_t offset_ = 0;
+  bool cut_ = false;
+};
+
+// Says which line is too long and, as a text whose lines end in LF alone is one long line,
+// when the file's start holds an LF and no CR, that its lines may end so.
+std::string LongLine(int fd, const std::string& path) {
+  constexpr std::size_t kLookedAt = 64 * 1024;
+  const auto [number, length] = LongLineSearch(fd).Find();
+  std::string cause = platform::AbsolutePath(path);
+  if (number != 0) {
+    cause += " line " + Grouped(number) + " is " + length;
+  } else {
+    cause += " holds a line longer than " + Grouped(TextLineFile::kMaxLineLength) + " bytes";
+  }
+  std::unique_ptr<char[]> start(new char[kLookedAt]);
+  const platform::ReadResult read = platform::ReadSomeAt(fd, start.get(), kLookedAt, 0);
+  const std::string_view bytes(start.get(), read.error == 0 ? read.count : 0);
+  if (bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos) {
+    cause += ": its lines may end in LF alone";
+  }
+  return cause;
+}
+
+}  // namespace
+
+TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity)
+    : file_(fd),
+      writing_(writing),
+      identity_(identity),
+      reader_(feed_, kBlockSize, &feed_),
+      out_block_(writing ? new char[kBlockSize + kWritePadding] : nullptr) {}
+
+TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
+  CheckName(name, site);
+  const platform::ResolvedName resolved = platform::ResolveName(name);
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot open", name));
+  const platform::OpenResult opened = platform::OpenExistingForReading(resolved.path);
+  if (opened.error != 0) {
+    Fail(ErrorNumberFor(FileOperation::kOpenForReading, opened.error), site,
+         SystemCause("cannot open", resolved.path, opened.error));
+  }
+  TextLineFile& file = Register(opened.fd, false);
+  file.path_ = resolved.path;
+  return file;
+}
+
+TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site) {
+  CheckName(name, site);
+  const platform::ResolvedName resolved = platform::ResolveName(name);
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot create", name));
+  platform::FileIdentity existing;
+  if (resolved.exists && platform::IdentityOfPath(resolved.path, existing) && FindOpen(existing) != nullptr) {
+    Fail(ErrorNumber::kFileAlreadyOpen, site,
+         "cannot create " + platform::AbsolutePath(resolved.path) + ": the run has it open already");
+  }
+  const platform::OpenResult opened = platform::CreateOrTruncateForWriting(resolved.path);
+  if (opened.error != 0) {
+    // With the directories resolved, a missing entry means a link into nowhere.
+    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site,
+         SystemCause("cannot create", resolved.path, opened.error));
+  }
+  TextLineFile& file = Register(opened.fd, true);
+  file.path_ = resolved.path;
+  return file;
+}
+
+const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identity) {
+  for (const auto& file : Registry()) {
+    if (file->identity_ == identity) return file.get();
+  }
+  return nullptr;
+}
+
+std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
+  const platform::ReadResult result = file_.file_.Read(buffer, capacity);
+  if (result.error != 0) {
+    Fail(ErrorNumberFor(FileOperation::kRead, result.error), file_.site_,
+         SystemCause("cannot read", file_.path_, result.error));
+  }
+  return result.count;
+}
+
+void TextLineFile::Feed::LineGrew(std::size_t length) {
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.file_.fd(), file_.path_));
+  file_.line_charge_.Hold(length, file_.site_);
+}
+
+void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
+  for (const std::string_view piece : {text, std::string_view(kLineEnd, kLineEndSize)}) {
+    std::size_t taken = 0;
+    while (taken < piece.size()) {
+      if (out_filled_ == kBlockSize) HandOverBlock(site);
+      const std::size_t count = std::min(kBlockSize - out_filled_, piece.size() - taken);
+      std::memcpy(out_block_.get() + out_filled_, piece.data() + taken, count);
+      out_filled_ += count;
+      taken += count;
+    }
+  }
+}
+
+// The platform file writes a chunk once the blocks fill it, so a failing write shows at the
+// hand-over that filled it. A write the system cuts short closes the file at once, holding
+// what the system took; the rest is dropped and never written again.
+void TextLineFile::HandOverBlock(CallSite site) {
+  const platform::SystemError error = file_.Write(out_block_.get(), out_filled_);
+  out_filled_ = 0;
+  if (error == 0) return;
+  file_.Close();
+  Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path_, error));
+}
+
+// The pending block joins the platform file's pending chunk, and Close writes both out.
+platform::SystemError TextLineFile::Shut() {
+  if (!file_.is_open()) return 0;
+  platform::SystemError error = 0;
+  if (writing_ && out_filled_ > 0) {
+    error = file_.Write(out_block_.get(), out_filled_);
+    out_filled_ = 0;
+  }
+  const platform::SystemError close_error = file_.Close();
+  return error != 0 ? error : close_error;
+}
+
+void TextLineFile::Close(CallSite site) {
+  const platform::SystemError error = Shut();
+  const std::string path = error != 0 ? path_ : std::string();
+  Unregister(this);  // destroys this file
+  if (error != 0) Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path, error));
+}
+
+std::string TextLineFile::PastEnd() const {
+  return "cannot read a line of " + platform::AbsolutePath(path_) + ": every line has been read";
+}
+
+void TextLineFile::CloseAll() {
+  for (auto& file : Registry()) file->Shut();
+  Registry().clear();
+}
+
+}  // namespace talverin

@@ -1,0 +1,178 @@
+// A text file opened either for reading lines or for writing lines, with one 512-byte block
+// buffer above a platform file that reads ahead and writes behind in chunks, and the run-wide
+// registry of open files. Every written line ends in CR LF; reading cuts lines by the rules of
+// LineReader and refuses lines of 32,767 bytes or more. Every failure ends the run with a
+// Failure naming the caller's site; nothing is returned as an error.
+//
+// Open files belong to the registry: Open* hands out a reference that stays valid until the
+// file is closed, and CloseAll closes whatever is still open, also after a failure, so that
+// every line written before it is on disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "talverin/failures/failure.h"
+#include "base/platform/chunked_file.h"
+#include "base/platform/posix_file.h"
+#include "base/lines/byte_compare.h"
+#include "base/lines/line_reader.h"
+#include "talverin/files/text_store.h"
+
+namespace talverin {
+
+class TextLineFile final {
+ public:
+  static constexpr std::size_t kBlockSize = 512;
+  // The longest line a read gives; the line end is counted while a line is joined.
+  static constexpr std::size_t kMaxLineLength = TextStore::kMaxTextLength - 1;
+
+  static TextLineFile& OpenForReading(std::string_view name, CallSite site = CallSite::current());
+  static TextLineFile& OpenForWriting(std::string_view name, CallSite site = CallSite::current());
+  // Closes every open file, writing what each has pending. Failures here are not reported:
+  // it runs at the end of a run, and after a failure that is being reported.
+  static void CloseAll();
+  // The open file with this identity, if any.
+  static const TextLineFile* FindOpen(const platform::FileIdentity& identity);
+
+  // The three line operations run once per word; their usual case is here, inline.
+  bool AtEnd(CallSite site = CallSite::current()) {
+    site_ = site;
+    return reader_.AtEnd();
+  }
+  // The next line without its line end; valid until the next call on this file.
+  std::string_view ReadLine(CallSite site = CallSite::current()) {
+    site_ = site;
+    line_charge_.Release();
+    std::string_view line;
+    if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site, PastEnd());
+    return line;
+  }
+  // ReadLine into a text of the caller's: the line and its copy are one text, charged once.
+  void ReadLineInto(Text& text, CallSite site = CallSite::current()) {
+    const std::string_view line = ReadLine(site);
+    line_charge_.Release();
+    text.Assign(line, site);
+  }
+  // ReadLine for each next line that lies whole in the block buffer, handing each to
+  // `take(line)`, valid during that call; stops where a line needs the next block or a closer
+  // look, which ReadLine then reads, and returns true; or, when `take` returns false, after
+  // that line, and returns false. Each line is charged to the store as ReadLine charges it.
+  template <typename Take>
+  bool ReadWholeLines(Take take, CallSite site = CallSite::current()) {
+    site_ = site;
+    return reader_.ReadWholeLines([&](std::string_view line) {
+      line_charge_.Hold(line.size(), site);
+      return take(line);
+    });
+  }
+  // The lines ReadWholeLines would hand out, as one stretch of bytes with their line ends
+  // (each is shorter than a block), valid until the next call on this file; readable up to
+  // kReadPadding bytes past its end. Empty when the next line is not such a line, and when
+  // the store could not hold a line of a block's length: such lines are read one by one, so
+  // that each is charged, and refused, where ReadLine would. The last line is left charged.
+  static constexpr std::size_t kReadPadding = LineReader::kScanPadding;
+  std::string_view TakeWholeLines(CallSite site = CallSite::current()) {
+    site_ = site;
+    line_charge_.Release();
+    if (TextStore::InUse() + TextStore::CostOf(kBlockSize) > TextStore::kCapacity) return {};
+    std::size_t last_line_length = 0;
+    const std::string_view lines = reader_.TakeWholeLines(last_line_length);
+    if (!lines.empty()) line_charge_.Hold(last_line_length, site);
+    return lines;
+  }
+  // Reads past each next line that equals `line` and lies whole in the block with a CR LF
+  // end, as ReadLine would one by one; the copies, all of one length, are charged once.
+  // REQUIRES: `line` holds no CR or LF.
+  void SkipLinesEqualTo(std::string_view line, CallSite site = CallSite::current()) {
+    site_ = site;
+    reader_.SkipLinesEqualTo(line, [&] { line_charge_.Hold(line.size(), site); });
+  }
+  void WriteLine(std::string_view text, CallSite site = CallSite::current()) {
+    // A block filled to the last byte stays pending until more is written or the file closes.
+    if (out_filled_ + text.size() + kLineEndSize <= kBlockSize) {
+      char* out = out_block_.get() + out_filled_;
+      CopyShort(out, text.data(), text.size());
+      out[text.size()] = '\r';
+      out[text.size() + 1] = '\n';
+      out_filled_ += text.size() + kLineEndSize;
+      return;
+    }
+    WriteLineAcrossBlocks(text, site);
+  }
+  // Bytes that must be readable after each text handed to a PaddedLineWriter.
+  static constexpr std::size_t kWritePadding = 16;
+  // WriteLine for many short texts in a row, each followed by at least kWritePadding readable
+  // bytes: a short text is copied as one load and store of that size, and the block's fill
+  // stays in a register from one line to the next. Finish hands the fill back to the file;
+  // nothing else may use the file in between. A failing write leaves the file as WriteLine
+  // leaves it.
+  class PaddedLineWriter {
+   public:
+    explicit PaddedLineWriter(TextLineFile& file) : file_(file), block_(file.out_block_.get()), filled_(file.out_filled_) {}
+    void Write(std::string_view text, CallSite site = CallSite::current()) {
+      if (text.size() <= kWritePadding && filled_ + text.size() + kLineEndSize <= kBlockSize) {
+        std::memcpy(block_ + filled_, text.data(), kWritePadding);  // at most into the block's padding
+        std::memcpy(block_ + filled_ + text.size(), "\r\n", kLineEndSize);
+        filled_ += text.size() + kLineEndSize;
+        return;
+      }
+      file_.out_filled_ = filled_;
+      file_.WriteLine(text, site);
+      filled_ = file_.out_filled_;
+    }
+    void Finish() { file_.out_filled_ = filled_; }
+
+   private:
+    TextLineFile& file_;
+    char* const block_;
+    std::size_t filled_;
+  };
+  // REQUIRES: the file is not used afterwards.
+  void Close(CallSite site = CallSite::current());
+
+  const platform::FileIdentity& identity() const { return identity_; }
+
+  // Built only by the Open* functions; public for the registry's storage.
+  TextLineFile(int fd, bool writing, platform::FileIdentity identity);
+
+ private:
+  // Feeds the line reader from this file and refuses lines too long for a text.
+  class Feed final : public BlockSource, public LineGrowthCheck {
+   public:
+    explicit Feed(TextLineFile& file) : file_(file) {}
+    std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
+    void LineGrew(std::size_t length) override;
+
+   private:
+    TextLineFile& file_;
+  };
+
+  static constexpr std::size_t kLineEndSize = 2;  // CR LF
+
+  // The explanation of a read past the file's last line.
+  std::string PastEnd() const;
+
+  void WriteLineAcrossBlocks(std::string_view text, CallSite site);
+  void HandOverBlock(CallSite site);
+  // Hands over what is pending and closes the platform file; the first error, if any.
+  platform::SystemError Shut();
+
+  platform::ChunkedFile file_;
+  bool writing_;
+  std::string path_;  // as resolved, for the explanation of a failure
+  platform::FileIdentity identity_;
+  CallSite site_;  // the caller of the operation in progress, for failures deep in a read
+  Feed feed_{*this};
+  LineReader reader_;
+  StoreCharge line_charge_;  // the line last read
+  std::unique_ptr<char[]> out_block_;
+  std::size_t out_filled_ = 0;
+};
+
+}  // namespace talverin

@@ -1,0 +1,69 @@
+// Entry point of talverin. Standard handles that are closed are first opened on /dev/null, so
+// no file of the run takes one. Ctrl-C, Ctrl-\, broken pipes and a file size limit are
+// ignored for the whole run; the run sequence runs for the command line's arguments; a
+// failure becomes its report (and, with TALVERIN_EXPLAIN=1, its explanation on standard
+// error), every file is closed and, at the terminal, a key is waited for. Then the terminal
+// gets its colours and the old signal dispositions are set back, and the exit status is 0 or
+// 255.
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "talverin/run/command_tail.h"
+#include "talverin/run/run_sequence.h"
+#include "talverin/console/console.h"
+#include "talverin/failures/explanation.h"
+#include "talverin/failures/failure.h"
+#include "talverin/failures/failure_report.h"
+#include "talverin/console/key_wait.h"
+#include "base/platform/signals.h"
+#include "base/platform/standard_streams.h"
+#include "talverin/files/text_line_file.h"
+
+namespace {
+
+constexpr int kExitComplete = 0;
+constexpr int kExitFailure = 255;
+
+// Whether the user asked for the cause behind a failure report.
+bool ExplanationWanted() {
+  const char* value = std::getenv(std::string(talverin::kExplainVariable).c_str());
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+// The run, with a memory shortage anywhere in it turned into the program's own failure.
+void RunSequenceFor(talverin::Console& console, int argc, char** argv) {
+  using namespace talverin;
+  try {
+    RunSequence(console).Run(JoinArguments(argc, argv));
+  } catch (const std::bad_alloc&) {
+    Fail(ErrorNumber::kOutOfMemory, CallSite::current());
+  }
+}
+
+int RunToEnd(talverin::Console& console, int argc, char** argv) {
+  using namespace talverin;
+  try {
+    RunSequenceFor(console, argc, argv);
+  } catch (const Failure& failure) {
+    console.WritePlain(FailureReportText(failure));
+    if (ExplanationWanted()) platform::WriteIgnoringRefusal(platform::kStandardError, ExplanationLine(failure));
+    TextLineFile::CloseAll();
+    WaitForKey(console);
+    return kExitFailure;
+  }
+  return kExitComplete;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  talverin::platform::OpenClosedStandardHandles();
+  talverin::platform::IgnoredSignals ignored_signals;
+  talverin::Console console = talverin::Console::FromStandardHandles();
+  const int exit_status = RunToEnd(console, argc, argv);
+  console.Finish();
+  ignored_signals.Restore();
+  return exit_status;
+}

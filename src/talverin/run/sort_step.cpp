@@ -1,0 +1,56 @@
+#include "talverin/run/sort_step.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "talverin/failures/explanation.h"
+#include "base/platform/child_process.h"
+#include "base/platform/path_resolver.h"
+#include "base/platform/posix_file.h"
+#include "base/platform/system_text.h"
+
+namespace talverin {
+namespace {
+
+// The same file under a name the sort command cannot take for an option.
+std::string AsArgument(const std::string& name) { return name.starts_with('-') ? "./" + name : name; }
+
+// The stamp of the file that `name` opens, when there is one.
+std::optional<platform::FileStamp> StampOf(const std::string& name) {
+  const platform::ResolvedName resolved = platform::ResolveName(name);
+  platform::FileStamp stamp;
+  if (!resolved.exists || resolved.directory_missing || !platform::StampOfPath(resolved.path, stamp)) return {};
+  return stamp;
+}
+
+std::string CannotStart(const std::string& program, platform::SystemError error) {
+  return "cannot start " + program + ": " + platform::SystemErrorText(error);
+}
+
+}  // namespace
+
+std::size_t SortCommandLineLength(std::string_view unsorted_name, std::string_view sorted_name) {
+  return kSortCommand.size() + 1 + unsorted_name.size() + 1 + sorted_name.size();
+}
+
+SortedWordFile SortStep(const std::string& unsorted_name, const std::string& sorted_name, CallSite site) {
+  if (SortCommandLineLength(unsorted_name, sorted_name) > kMaxSortCommandLine) {
+    Fail(ErrorNumber::kIllegalFunctionCall, site,
+         "the sort command line \"" + std::string(kSortCommand) + " " + unsorted_name + " " + sorted_name + "\" has " +
+             std::to_string(SortCommandLineLength(unsorted_name, sorted_name)) + " characters, more than " +
+             std::to_string(kMaxSortCommandLine) + ": use a shorter name, or run talverin in the file's directory");
+  }
+  const std::optional<std::string> program = platform::FindProgram(std::string(kSortCommand));
+  if (!program) {
+    Fail(ErrorNumber::kIllegalFunctionCall, site,
+         std::string(kSortCommand) + " not found on PATH or beside " + platform::RunningExecutable());
+  }
+  const std::optional<platform::FileStamp> before = StampOf(sorted_name);
+  const platform::ChildEnd end = platform::RunAndWait(*program, {AsArgument(unsorted_name), AsArgument(sorted_name)});
+  if (end.start_error == ENOMEM) Fail(ErrorNumber::kOutOfMemory, site, CannotStart(*program, end.start_error));
+  if (end.start_error != 0) Fail(ErrorNumber::kIllegalFunctionCall, site, CannotStart(*program, end.start_error));
+  if (end.succeeded || !before || StampOf(sorted_name) != before) return SortedWordFile::kAsLeft;
+  return SortedWordFile::kCountsAsMissing;
+}
+
+}  // namespace talverin

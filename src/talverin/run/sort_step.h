@@ -1,0 +1,31 @@
+// The sort step: runs the sort command on the unsorted word file, writing the sorted word
+// file, and waits until it has ended. A sort command that exits with status 0 is trusted; one
+// that fails or is killed is trusted with a sorted word file it changed, but one it left
+// exactly as it was is from an earlier run and counts as missing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "talverin/failures/failure.h"
+
+namespace talverin {
+
+inline constexpr std::string_view kSortCommand = "morvak";
+// The longest command line the sort command may be started with.
+inline constexpr std::size_t kMaxSortCommandLine = 124;
+
+// What the sort step leaves for the collapsing.
+enum class SortedWordFile {
+  kAsLeft,           // whatever the sort command left, or nothing, is read
+  kCountsAsMissing,  // a failed sort command left the old file untouched
+};
+
+// The command line as it would be typed: the command, a blank, each argument after a blank.
+std::size_t SortCommandLineLength(std::string_view unsorted_name, std::string_view sorted_name);
+
+// Runs the sort command with the two files' names, each passed as one whole argument.
+[[nodiscard]] SortedWordFile SortStep(const std::string& unsorted_name, const std::string& sorted_name,
+                                      CallSite site = CallSite::current());
+
+}  // namespace talverin

@@ -1,0 +1,61 @@
+#include "talverin/words/duplicate_collapser.h"
+
+#include <string_view>
+
+#include "base/lines/byte_compare.h"
+#include "talverin/files/text_store.h"
+
+namespace talverin {
+namespace {
+
+// Equal texts; most lines are a word of a few bytes.
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
+// Whether a line read holds a CR or LF. A CR stays in a line only right after an LF that
+// stays in it, so looking for LF is enough; memchr looks at many bytes at a time.
+bool HoldsLineEnd(std::string_view line) { return line.find('\n') != std::string_view::npos; }
+
+}  // namespace
+
+void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list) {
+  Text previous;
+  // Set by the first copy of `previous` met in a stretch when the copies after it may be
+  // skipped in bulk: a text without CR or LF is, with CR LF after it, the same line wherever
+  // it stands. Most words of a large text come in long stretches of copies; most words of a
+  // word list of distinct words come once, and cost no stop.
+  bool skip_copies = false;
+  // A line read stays valid only until the next call on the file, so it is compared and, when
+  // it starts a new stretch, taken into `previous` at once. False, to stop the reading, at a
+  // copy that lets the copies after it be skipped.
+  const auto take = [&](std::string_view current) {
+    if (SameText(previous.view(), current)) {
+      skip_copies = !HoldsLineEnd(current);
+      return !skip_copies;
+    }
+    word_list.WriteLine(previous.view());
+    previous.Assign(current);
+    return true;
+  };
+  // Most lines lie whole in the block just read: they are taken, and copies skipped, until a
+  // line needs the next block.
+  const auto take_block = [&] {
+    do {
+      if (skip_copies) sorted_word_file.SkipLinesEqualTo(previous.view());
+      skip_copies = false;
+    } while (!sorted_word_file.ReadWholeLines(take));
+  };
+  // The first read makes no end test, so an empty file ends the run here. Its line is the
+  // previous line, one text; from then on the previous and the current line are held.
+  sorted_word_file.ReadLineInto(previous);
+  take_block();
+  while (!sorted_word_file.AtEnd()) {
+    take(sorted_word_file.ReadLine());
+    take_block();
+  }
+  // The last stretch of equal lines ends with the file.
+  word_list.WriteLine(previous.view());
+}
+
+}  // namespace talverin

@@ -1,0 +1,53 @@
+// Splits one line into words and writes each, lower-cased, as a line of the unsorted word
+// file. A word is a longest stretch of the letters A-Z and a-z in which single apostrophes or
+// hyphens may stand, each between two letters; every other byte separates words. Nothing is
+// kept from one line to the next, so no word spans two lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "talverin/files/text_line_file.h"
+#include "talverin/files/text_store.h"
+
+namespace talverin {
+
+// True for the 52 ASCII letters only.
+bool IsLetter(unsigned char byte);
+// A copy with A-Z replaced by a-z; every other byte, 0x80-0xFF included, unchanged.
+std::string LowerCase(std::string_view text);
+
+class WordScanner {
+ public:
+  // `number_of_words` grows by one for every word written.
+  WordScanner(TextLineFile& unsorted_word_file, std::int64_t& number_of_words)
+      : unsorted_word_file_(unsorted_word_file), number_of_words_(number_of_words) {}
+
+  // Writes the line's words in the order they stand. The line, the pending word and its
+  // lower-cased copy are held in the text store together while a word is written.
+  void ScanLine(std::string_view line);
+  // ScanLine for every line of `text` from where it stands to its end; reads fail at `site`.
+  void ScanFile(TextLineFile& text, CallSite site = CallSite::current());
+
+ private:
+  // How far past a text's end its bytes may be read: not at all, or a 64-byte piece.
+  enum class Reach { kTextOnly, kPieceBeyond };
+
+  template <Reach kReach, typename Take>
+  void ForEachWord(std::string_view text, Take take);
+  // Writes the words of a text whose words cannot run out of string space.
+  template <Reach kReach>
+  void WriteWords(std::string_view text);
+  void WriteWordCharged(std::string_view word);
+
+  TextLineFile& unsorted_word_file_;
+  std::int64_t& number_of_words_;
+  // The text lower-cased, reused for every text, so scanning allocates only when a text is
+  // longer than any before it.
+  std::string lowered_;
+  StoreCharge pending_word_charge_;
+  StoreCharge lowered_copy_charge_;
+};
+
+}  // namespace talverin
