@@ -14,7 +14,7 @@
 
 namespace {
 
-using talverin::platform::ChunkedFile;
+using platform::ChunkedFile;
 
 constexpr long long kBlockSize = 512;
 
@@ -28,7 +28,6 @@ void WriteBlock(ChunkedFile& file, const char* bytes, long long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace platform = talverin::platform;
   if (argc != 4) {
     std::fprintf(stderr, "usage: block_floor INPUT OUTPUT OUTPUT_BYTES\n");
     return 2;

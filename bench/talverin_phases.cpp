@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <string>
 
+#include "talverin/files/text_line_file.h"
 #include "talverin/run/command_tail.h"
 #include "talverin/run/run_sequence.h"
 #include "talverin/run/sort_step.h"
-#include "talverin/files/text_line_file.h"
 #include "talverin/words/duplicate_collapser.h"
 #include "talverin/words/word_scanner.h"
 

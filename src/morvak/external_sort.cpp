@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/platform/resource_limits.h"
 #include "morvak/count_order.h"
 #include "morvak/failure.h"
 #include "morvak/line_batch.h"
@@ -23,7 +24,6 @@
 #include "morvak/run_file.h"
 #include "morvak/run_merge.h"
 #include "morvak/task_threads.h"
-#include "base/platform/resource_limits.h"
 #include "morvak/thread_limit.h"
 
 namespace talverin::morvak {
@@ -80,8 +80,8 @@ void AddOrSpill(PieceCount& count, std::string_view line, const LineKey& key, co
   count.table.Add(line, key);
 }
 
-void CountLines(BlockSource& input, const std::string& run_directory, PieceCount& count) {
-  LineReader reader(input, count.buffer_size);
+void CountLines(lines::BlockSource& input, const std::string& run_directory, PieceCount& count) {
+  lines::LineReader reader(input, count.buffer_size);
   LineBatch batch;
   std::string_view line;
   for (;;) {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/lines/line_ends.h"
+#include "base/platform/posix_file.h"
 #include "morvak/failure.h"
 #include "morvak/line_records.h"
 #include "morvak/thread_limit.h"
-#include "base/platform/posix_file.h"
 
 namespace talverin::morvak {
 
@@ -28,7 +29,7 @@ void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
   while (count > 0) {
     if (record > buffer_size_ - filled_) {
       AppendLarge(line.data(), line.size());
-      Append(kLineEnd, kLineEndSize);
+      Append(lines::kLineEnd.data(), kLineEndSize);
       --count;
       continue;
     }

@@ -1,7 +1,7 @@
 #include "morvak/input_file.h"
 
-#include "morvak/failure.h"
 #include "base/platform/file_size.h"
+#include "morvak/failure.h"
 
 namespace talverin::morvak {
 

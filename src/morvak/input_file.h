@@ -9,12 +9,12 @@
 
 #include "morvak/progress.h"
 
-#include "base/platform/posix_file.h"
 #include "base/lines/line_reader.h"
+#include "base/platform/posix_file.h"
 
 namespace talverin::morvak {
 
-class InputFile final : public BlockSource {
+class InputFile final : public lines::BlockSource {
  public:
   InputFile(const std::string& path, std::string display_name, Progress& progress);
   ~InputFile();

@@ -17,7 +17,7 @@ LineBatch::LineBatch() {
   keys_.reserve(kBatchLines);
 }
 
-bool LineBatch::Fill(LineReader& reader) {
+bool LineBatch::Fill(lines::LineReader& reader) {
   bytes_.clear();
   ends_.clear();
   keys_.clear();

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "morvak/line_hash.h"
 #include "base/lines/line_reader.h"
+#include "morvak/line_hash.h"
 
 namespace talverin::morvak {
 
@@ -19,7 +19,7 @@ class LineBatch {
   LineBatch();
 
   // Replaces the batch with the reader's next lines; false when none were left.
-  bool Fill(LineReader& reader);
+  bool Fill(lines::LineReader& reader);
   std::size_t size() const { return ends_.size(); }
   std::string_view line(std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];

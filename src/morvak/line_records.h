@@ -10,10 +10,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/lines/line_ends.h"
+
 namespace talverin::morvak {
 
-inline constexpr char kLineEnd[] = "\r\n";
-inline constexpr std::size_t kLineEndSize = 2;
+inline constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
 
 inline std::uint64_t RecordsSize(std::size_t line_size, std::uint64_t count) { return (line_size + kLineEndSize) * count; }
 
@@ -24,8 +25,8 @@ inline char* PutRecords(char* at, std::string_view line, std::size_t copies) {
   if (copies == 0) return at;
   const std::size_t record = line.size() + kLineEndSize;
   std::memcpy(at, line.data(), line.size());
-  at[line.size()] = kLineEnd[0];
-  at[line.size() + 1] = kLineEnd[1];
+  at[line.size()] = lines::kLineEnd[0];
+  at[line.size() + 1] = lines::kLineEnd[1];
   for (std::size_t made = 1; made < copies;) {
     const std::size_t more = std::min(made, copies - made);
     std::memcpy(at + made * record, at, more * record);

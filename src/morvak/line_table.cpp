@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "morvak/line_sort.h"
 #include "base/lines/byte_compare.h"
+#include "morvak/line_sort.h"
 
 namespace talverin::morvak {
 namespace {
@@ -78,7 +78,7 @@ bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& ke
   if ((key.words[kKeyWords - 1] >> kLastKeyByteShift) == 0) return true;
   const CountedLine& known = lines_[slot.position - 1];
   return known.length == line.size() &&
-         SameBytes(known.bytes + kKeyBytes, line.data() + kKeyBytes, line.size() - kKeyBytes);
+         lines::SameBytes(known.bytes + kKeyBytes, line.data() + kKeyBytes, line.size() - kKeyBytes);
 }
 
 bool LineTable::Add(std::string_view line, const LineKey& key) {

@@ -7,19 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/platform/cleanup_signals.h"
+#include "base/platform/standard_streams.h"
 #include "morvak/exit_status.h"
 #include "morvak/failure.h"
 #include "morvak/memory_budget.h"
 #include "morvak/options.h"
 #include "morvak/progress.h"
 #include "morvak/sort_job.h"
-#include "base/platform/cleanup_signals.h"
-#include "base/platform/standard_streams.h"
 
 namespace {
 
 using namespace talverin::morvak;
-namespace platform = talverin::platform;
 
 constexpr std::string_view kVersionText = "morvak 1.0.0\n";
 constexpr std::string_view kStopMessage = "morvak: stopped by a signal; temporary files removed\n";

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "morvak/failure.h"
 #include "base/platform/cleanup_signals.h"
 #include "base/platform/file_status.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/posix_file.h"
+#include "morvak/failure.h"
 
 namespace talverin::morvak {
 namespace {

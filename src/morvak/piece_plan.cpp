@@ -27,7 +27,7 @@ struct Sample {
 void TakeSample(const InputFile& input, std::uint64_t begin, std::uint64_t end, Progress& quiet, Sample& sample) {
   SharedProgress progress(quiet);
   PieceSource source(input, begin, std::min(end, begin + kSampleBytes), progress);
-  LineReader reader(source, kSampleBlockSize);
+  lines::LineReader reader(source, kSampleBlockSize);
   std::string_view line;
   while (reader.ReadLine(line) && sample.table.Add(line)) ++sample.lines;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/lines/line_ends.h"
+
 namespace talverin::morvak {
 
 std::size_t PieceSource::ReadBlock(char* buffer, std::size_t capacity) {
@@ -11,7 +13,7 @@ std::size_t PieceSource::ReadBlock(char* buffer, std::size_t capacity) {
   std::size_t count = file_.ReadAt(buffer, wanted, next_);
   progress_.Read(count);
   next_ = count == 0 ? end_ : next_ + count;
-  if (const void* end_of_data = std::memchr(buffer, LineReader::kEndOfData, count)) {
+  if (const void* end_of_data = std::memchr(buffer, lines::kCtrlZ, count)) {
     // The reader stops at the Ctrl-Z itself; nothing after it is handed out.
     count = static_cast<std::size_t>(static_cast<const char*>(end_of_data) - buffer) + 1;
     held_end_of_data_ = true;

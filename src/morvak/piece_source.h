@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "base/lines/line_reader.h"
 #include "morvak/input_file.h"
 #include "morvak/progress.h"
-#include "base/lines/line_reader.h"
 
 namespace talverin::morvak {
 
@@ -28,7 +28,7 @@ class SharedProgress {
   Progress& progress_;
 };
 
-class PieceSource final : public BlockSource {
+class PieceSource final : public lines::BlockSource {
  public:
   PieceSource(const InputFile& file, std::uint64_t begin, std::uint64_t end, SharedProgress& progress)
       : file_(file), next_(begin), end_(end), progress_(progress) {}

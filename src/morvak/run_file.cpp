@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "morvak/failure.h"
 #include "base/platform/posix_file.h"
 #include "base/platform/temp_files.h"
+#include "morvak/failure.h"
 
 namespace talverin::morvak {
 namespace {

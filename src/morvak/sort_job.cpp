@@ -1,5 +1,6 @@
 #include "morvak/sort_job.h"
 
+#include "base/platform/path_resolver.h"
 #include "morvak/external_sort.h"
 #include "morvak/failure.h"
 #include "morvak/file_writer.h"
@@ -7,7 +8,6 @@
 #include "morvak/memory_budget.h"
 #include "morvak/output_target.h"
 #include "morvak/thread_limit.h"
-#include "base/platform/path_resolver.h"
 
 namespace talverin::morvak {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
@@ -40,4 +40,4 @@ TEST(IgnoredSignalsTest, IgnoresUntilRestoredThenSetsBackTheOldHandlers) {
 }
 
 }  // namespace
-}  // namespace talverin::platform
+}  // namespace platform

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/lines/line_reader.h"
 #include "fuzz_support.h"
 #include "reference.h"
-#include "base/lines/line_reader.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/files/text_store.h"
 #include "talverin/words/word_scanner.h"
@@ -45,7 +45,7 @@ class Pieces {
   std::uint32_t state_;
 };
 
-class ShortReads final : public BlockSource {
+class ShortReads final : public lines::BlockSource {
  public:
   ShortReads(std::string_view data, Pieces& pieces, std::size_t largest) : data_(data), pieces_(pieces), largest_(largest) {}
   std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
@@ -65,7 +65,7 @@ void CheckReader(std::string_view data, const std::vector<std::string>& expected
   Pieces pieces(control);
   const std::size_t block_size = 1 + control % 37 + (control & 0x80 ? 512 : 0);
   ShortReads source(data, pieces, block_size);
-  LineReader reader(source, block_size);
+  lines::LineReader reader(source, block_size);
   std::string_view line;
   for (const std::string& want : expected) {
     for (std::uint32_t asks = pieces.Next() % 3; asks > 0; --asks) {

@@ -46,8 +46,12 @@ done < <(find "$root/src" -name '*.cpp' | sort)
 # A target's own file holds the reference models and the checks, which look at every byte of
 # an input and guide nothing: only the code under test, and what the target uses of it, is
 # instrumented for coverage there.
-printf '%s\n' 'src:*' 'fun:_ZN8talverin*' 'fun:_ZNK8talverin*' 'fun:_ZZN8talverin*' 'fun:_ZZNK8talverin*' \
-  >"$build/coverage-allowed.txt"
+{
+  echo 'src:*'
+  for space in 8talverin 8platform 5lines 6morvak; do
+    printf 'fun:%s\n' "_ZN$space*" "_ZNK$space*" "_ZZN$space*" "_ZZNK$space*"
+  done
+} >"$build/coverage-allowed.txt"
 printf '%s\n' 'fun:_ZN8talverin9reference*' 'fun:_ZN8talverin7fuzzing*' 'fun:_ZZN8talverin9reference*' \
   'fun:_ZZN8talverin7fuzzing*' >"$build/coverage-ignored.txt"
 {

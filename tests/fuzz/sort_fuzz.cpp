@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "morvak/failure.h"
 #include "morvak/sort_job.h"
-#include "fuzz_support.h"
 #include "reference.h"
 
 namespace {

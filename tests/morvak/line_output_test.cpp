@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/platform/posix_file.h"
 #include "morvak/failure.h"
 #include "morvak/file_writer.h"
 #include "morvak/line_output.h"
-#include "base/platform/posix_file.h"
 #include "test_support.h"
 
 namespace talverin::testing {

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
+#include "base/platform/posix_file.h"
 #include "morvak/external_sort.h"
 #include "morvak/file_writer.h"
 #include "morvak/input_file.h"
 #include "morvak/progress.h"
-#include "base/platform/posix_file.h"
 #include "reference.h"
 #include "test_support.h"
 

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "base/platform/path_resolver.h"
-#include "test_support.h"
 #include "talverin/files/text_line_file.h"
+#include "test_support.h"
 
 namespace talverin {
 namespace {

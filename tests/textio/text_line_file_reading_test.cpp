@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "failure_of.h"
-#include "test_support.h"
 #include "talverin/files/text_line_file.h"
+#include "test_support.h"
 
 namespace talverin {
 namespace {

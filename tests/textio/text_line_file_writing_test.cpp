@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "failure_of.h"
 #include "base/platform/chunked_file.h"
-#include "test_support.h"
+#include "failure_of.h"
 #include "talverin/files/text_line_file.h"
+#include "test_support.h"
 
 namespace talverin {
 namespace {

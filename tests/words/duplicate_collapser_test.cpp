@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "failure_of.h"
-#include "test_support.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/words/duplicate_collapser.h"
+#include "test_support.h"
 
 namespace talverin {
 namespace {

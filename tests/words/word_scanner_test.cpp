@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/words/word_scanner.h"
+#include "test_support.h"
 
 namespace talverin {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace talverin {
+namespace lines {
 
 // Whether `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), are equal: their first and last
 // Word-sized pieces, which overlap or meet, cover them.
@@ -58,4 +58,4 @@ inline void CopyShort(char* to, const char* from, std::size_t count) {
   }
 }
 
-}  // namespace talverin
+}  // namespace lines

@@ -8,12 +8,13 @@
 #include <emmintrin.h>
 #endif
 
-namespace talverin::line_bytes {
+#include "base/lines/line_ends.h"
+
+namespace lines {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kNul = '\0';
-constexpr char kCtrlZ = '\x1a';
 
 [[maybe_unused]] inline bool IsLineByte(char c) { return c == kCarriageReturn || c == kNul || c == kCtrlZ; }
 
@@ -76,4 +77,4 @@ struct PieceBytes {
   return found;
 }
 
-}  // namespace talverin::line_bytes
+}  // namespace lines

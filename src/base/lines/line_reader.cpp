@@ -4,13 +4,7 @@
 
 #include "base/lines/line_byte_scan.h"
 
-namespace talverin {
-
-using line_bytes::FindLineByte;
-using line_bytes::kCarriageReturn;
-using line_bytes::kCtrlZ;
-using line_bytes::kLineFeed;
-using line_bytes::kNul;
+namespace lines {
 
 LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check)
     : source_(source), check_(check), block_size_(block_size), block_(new char[block_size + kScanPadding]()) {}
@@ -116,4 +110,4 @@ bool LineReader::ReadLine(std::string_view& line) {
   return true;
 }
 
-}  // namespace talverin
+}  // namespace lines

@@ -15,7 +15,7 @@
 #include "base/lines/byte_compare.h"
 #include "base/lines/line_byte_scan.h"
 
-namespace talverin {
+namespace lines {
 
 // Where blocks come from. ReadBlock fills up to `capacity` bytes and returns how many, 0 at
 // the physical end; it reports a failing read in its own program's way (it throws).
@@ -42,14 +42,13 @@ class LineReader {
   LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr);
 
   // The byte that ends the data wherever it stands (Ctrl-Z).
-  static constexpr char kEndOfData = '\x1a';
   // Bytes the block buffer holds past its block size, so that a scan can read whole pieces.
   static constexpr std::size_t kScanPadding = 64;
 
   // True exactly when no further line can be read; may read the next block to tell.
   bool AtEnd() {
     // Asked before every line: the usual answer comes without a call.
-    if (!data_ended_ && position_ < filled_ && block_[position_] != kEndOfData) return false;
+    if (!data_ended_ && position_ < filled_ && block_[position_] != kCtrlZ) return false;
     return AtEndSlow();
   }
   // Cuts the next line, without its line end, into `line` (valid until the next call on this
@@ -71,7 +70,7 @@ class LineReader {
     std::size_t begin = position_;
     std::size_t base = begin & ~(kPiece - 1);
     // The piece last looked at is kept for the next call, which most often begins in it.
-    line_bytes::PieceBytes piece = base == piece_base_ ? piece_ : line_bytes::FindPieceBytes(block + base);
+    PieceBytes piece = base == piece_base_ ? piece_ : FindPieceBytes(block + base);
     const auto stop_at = [&](std::size_t position) {
       position_ = position;
       piece_base_ = base;
@@ -84,18 +83,18 @@ class LineReader {
       std::uint64_t others = piece.others & from_begin;
       while (returns == 0 && others == 0 && base + kPiece < filled_) {
         base += kPiece;
-        piece = line_bytes::FindPieceBytes(block + base);
+        piece = FindPieceBytes(block + base);
         returns = piece.carriage_returns;
         others = piece.others;
       }
       if (returns == 0 || (others & ((returns & -returns) - 1)) != 0) break;
       const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(returns));
-      if (stop + 1 >= filled_ || (stop != begin && block[stop - 1] == line_bytes::kLineFeed)) break;
+      if (stop + 1 >= filled_ || (stop != begin && block[stop - 1] == kLineFeed)) break;
       const std::string_view line(block + begin, stop - begin);
-      begin = stop + (block[stop + 1] == line_bytes::kLineFeed ? 2 : 1);
+      begin = stop + (block[stop + 1] == kLineFeed ? 2 : 1);
       if (begin >= base + kPiece) {
         base = begin & ~(kPiece - 1);
-        piece = line_bytes::FindPieceBytes(block + base);
+        piece = FindPieceBytes(block + base);
       }
       if constexpr (std::is_same_v<decltype(take(line)), bool>) {
         if (!take(line)) {
@@ -134,8 +133,8 @@ class LineReader {
     const char* const block = block_.get();
     std::size_t at = position_;
     const auto is_copy = [&](std::size_t from) {
-      return filled_ - from >= record && block[from + line.size()] == line_bytes::kCarriageReturn &&
-             block[from + line.size() + 1] == line_bytes::kLineFeed && SameBytes(block + from, line.data(), line.size());
+      return filled_ - from >= record && block[from + line.size()] == kCarriageReturn &&
+             block[from + line.size() + 1] == kLineFeed && SameBytes(block + from, line.data(), line.size());
     };
     if (!is_copy(at)) return 0;
     before_first();
@@ -148,8 +147,8 @@ class LineReader {
       alignas(kChunk) char copies[2 * kChunk];
       for (std::size_t i = 0; i < kChunk; i += record) {
         CopyShort(copies + i, line.data(), line.size());
-        copies[i + line.size()] = line_bytes::kCarriageReturn;
-        copies[i + line.size() + 1] = line_bytes::kLineFeed;
+        copies[i + line.size()] = kCarriageReturn;
+        copies[i + line.size() + 1] = kLineFeed;
       }
       const std::size_t per_chunk = kChunk / record;
       const std::size_t span = per_chunk * record;
@@ -184,7 +183,7 @@ class LineReader {
   // The bit masks of the piece of the block at piece_base_, while the block is unchanged.
   static constexpr std::size_t kNoPiece = ~std::size_t{0};
   std::size_t piece_base_ = kNoPiece;
-  line_bytes::PieceBytes piece_{};
+  PieceBytes piece_{};
   bool data_ended_ = false;
 
   // The line being cut: a span of the block while it is one piece, else `assembled_`.
@@ -194,4 +193,4 @@ class LineReader {
   std::string assembled_;
 };
 
-}  // namespace talverin
+}  // namespace lines

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -68,4 +68,4 @@ ChildEnd RunAndWait(const std::string& path, const std::vector<std::string>& arg
   }
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -9,7 +9,7 @@
 
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 
 // The path of `program` in the first PATH directory that holds it as an executable file,
 // else in the directory of the running executable; nothing when neither has it.
@@ -23,4 +23,4 @@ struct ChildEnd {
 // Starts the program with these arguments (after its name) and waits until it has ended.
 ChildEnd RunAndWait(const std::string& path, const std::vector<std::string>& arguments);
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace talverin::platform {
+namespace platform {
 
 ChunkedFile::~ChunkedFile() {
   if (fd_ >= 0) CloseFile(fd_);
@@ -62,4 +62,4 @@ SystemError ChunkedFile::Close() {
   return write_error != 0 ? write_error : close_error;
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

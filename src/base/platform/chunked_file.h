@@ -10,7 +10,7 @@
 
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 
 class ChunkedFile final {
  public:
@@ -50,4 +50,4 @@ class ChunkedFile final {
   std::size_t ahead_end_ = 0;
 };
 
-}  // namespace talverin::platform
+}  // namespace platform

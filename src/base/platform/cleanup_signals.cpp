@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr int kCleanupSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -106,4 +106,4 @@ CleanupSignalsBlocked::CleanupSignalsBlocked() {
 
 CleanupSignalsBlocked::~CleanupSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace talverin::platform {
+namespace platform {
 
 using CleanupSlot = int;
 inline constexpr CleanupSlot kNoCleanupSlot = -1;
@@ -39,4 +39,4 @@ class CleanupSignalsBlocked {
   sigset_t saved_;
 };
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <getopt.h>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 // getopt_long's answers for an argument it refuses, with ':' first in the short options.
@@ -88,4 +88,4 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::spa
   return line;
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

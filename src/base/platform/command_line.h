@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace talverin::platform {
+namespace platform {
 
 struct OptionDefinition {
   const char* long_name;
@@ -36,4 +36,4 @@ struct CommandLine {
 // `arguments` excludes the program's name. REQUIRES: no other thread uses getopt meanwhile.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::span<const OptionDefinition> definitions);
 
-}  // namespace talverin::platform
+}  // namespace platform

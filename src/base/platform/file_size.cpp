@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace talverin::platform {
+namespace platform {
 
 std::optional<std::uint64_t> RegularFileSize(int fd) {
   struct stat status {};
@@ -10,4 +10,4 @@ std::optional<std::uint64_t> RegularFileSize(int fd) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace talverin::platform {
+namespace platform {
 
 // The byte size of a regular file; nothing for any other kind of file or when fstat fails.
 std::optional<std::uint64_t> RegularFileSize(int fd);
 
-}  // namespace talverin::platform
+}  // namespace platform

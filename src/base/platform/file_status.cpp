@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr char kOwnDescriptors[] = "/proc/self/fd";
@@ -106,4 +106,4 @@ void TakeOwnerAndPermissions(int fd, const FileStatus& old) {
   ::fchmod(fd, permissions);
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 
 enum class FileKind { kMissing, kRegular, kDirectory, kOther };
 
@@ -44,4 +44,4 @@ OpenResult OpenExistingForWriting(const std::string& path);
 // and group were both taken, so that no file gains them for another user.
 void TakeOwnerAndPermissions(int fd, const FileStatus& old);
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr std::uint64_t kMillisecondsPerSecond = 1000;
@@ -17,4 +17,4 @@ std::uint64_t MonotonicMilliseconds() {
          static_cast<std::uint64_t>(now.tv_nsec / kNanosecondsPerMillisecond);
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

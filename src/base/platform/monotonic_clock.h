@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace talverin::platform {
+namespace platform {
 
 // Milliseconds since some fixed point in the past; cheap enough to read once per block.
 std::uint64_t MonotonicMilliseconds();
 
-}  // namespace talverin::platform
+}  // namespace platform

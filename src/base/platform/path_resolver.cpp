@@ -7,7 +7,7 @@
 
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -92,4 +92,4 @@ ResolvedName ResolveName(std::string_view name) {
   return result;
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

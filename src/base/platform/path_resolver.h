@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace talverin::platform {
+namespace platform {
 
 struct ResolvedName {
   std::string path;                // the name to hand to the system
@@ -20,4 +20,4 @@ struct ResolvedName {
 
 ResolvedName ResolveName(std::string_view name);
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace talverin::platform {
+namespace platform {
 
 std::size_t PhysicalMemoryBytes() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -11,4 +11,4 @@ std::size_t PhysicalMemoryBytes() {
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

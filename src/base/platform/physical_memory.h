@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-namespace talverin::platform {
+namespace platform {
 
 std::size_t PhysicalMemoryBytes();
 
-}  // namespace talverin::platform
+}  // namespace platform

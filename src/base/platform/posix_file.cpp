@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr mode_t kOrdinaryFileMode = 0666;  // narrowed by the user's umask
@@ -103,9 +103,9 @@ SystemError RenameFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace talverin::platform
+}  // namespace platform
 
-namespace talverin::platform {
+namespace platform {
 
 bool StampOfPath(const std::string& path, FileStamp& stamp) {
   struct stat status {};
@@ -117,4 +117,4 @@ bool StampOfPath(const std::string& path, FileStamp& stamp) {
   return true;
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

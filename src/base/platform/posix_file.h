@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace talverin::platform {
+namespace platform {
 
 // Which file a descriptor or path is: two names of one file have the same identity.
 struct FileIdentity {
@@ -61,9 +61,9 @@ bool EntryExists(const std::string& path);
 SystemError RemoveFile(const std::string& path);
 SystemError RenameFile(const std::string& from, const std::string& to);
 
-}  // namespace talverin::platform
+}  // namespace platform
 
-namespace talverin::platform {
+namespace platform {
 
 // What tells one version of a file from another: which file it is, its size and the time it
 // was last modified, to the nanosecond.
@@ -78,4 +78,4 @@ struct FileStamp {
 // The stamp of the file a path names, following links; false when it names nothing.
 bool StampOfPath(const std::string& path, FileStamp& stamp);
 
-}  // namespace talverin::platform
+}  // namespace platform

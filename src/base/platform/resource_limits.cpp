@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr char kOwnGroups[] = "/proc/self/cgroup";
@@ -75,4 +75,4 @@ std::optional<std::size_t> ControlGroupMemoryLimit() {
   return smallest;
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace talverin::platform {
+namespace platform {
 
 // The smallest of the soft RLIMIT_AS and RLIMIT_DATA, in bytes.
 std::optional<std::size_t> AddressSpaceLimit();
@@ -18,4 +18,4 @@ std::optional<std::size_t> ControlGroupMemoryLimit();
 // The soft RLIMIT_NOFILE: the highest descriptor number plus one.
 std::optional<std::size_t> OpenFilesLimit();
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "base/platform/signals.h"
 
-namespace talverin::platform {
+namespace platform {
 
 IgnoredSignals::IgnoredSignals() {
   struct sigaction ignore {};
@@ -15,4 +15,4 @@ void IgnoredSignals::Restore() {
   for (std::size_t i = 0; i < kIgnored.size(); ++i) ::sigaction(kIgnored[i], &old_actions_[i], nullptr);
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include <array>
 
-namespace talverin::platform {
+namespace platform {
 
 class IgnoredSignals {
  public:
@@ -29,4 +29,4 @@ class IgnoredSignals {
   bool restored_ = false;
 };
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 
 void OpenClosedStandardHandles() {
   for (const int fd : {kStandardInput, kStandardOutput, kStandardError}) {
@@ -25,4 +25,4 @@ bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 void WriteIgnoringRefusal(int fd, std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace talverin::platform {
+namespace platform {
 
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
@@ -18,4 +18,4 @@ bool IsTerminal(int fd);
 // Hands the bytes to the system at once, in full unless it refuses them.
 void WriteIgnoringRefusal(int fd, std::string_view bytes);
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace talverin::platform {
+namespace platform {
 
 std::string SystemErrorText(SystemError error) { return std::strerror(error); }
 
@@ -31,4 +31,4 @@ std::uint64_t ReadPosition(int fd) {
   return position < 0 ? 0 : static_cast<std::uint64_t>(position);
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 
 // The system's text for the error, e.g. "Permission denied".
 std::string SystemErrorText(SystemError error);
@@ -21,4 +21,4 @@ std::string RunningExecutable();
 // The offset the next read of `fd` starts at; 0 when the system does not say.
 std::uint64_t ReadPosition(int fd);
 
-}  // namespace talverin::platform
+}  // namespace platform

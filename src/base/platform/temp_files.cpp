@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr mode_t kOrdinaryFileMode = 0666;  // narrowed by the user's umask
@@ -116,4 +116,4 @@ void ReleaseFileRange(int fd, std::uint64_t offset, std::uint64_t size) {
   ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(size));
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

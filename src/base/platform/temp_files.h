@@ -9,7 +9,7 @@
 #include "base/platform/cleanup_signals.h"
 #include "base/platform/posix_file.h"
 
-namespace talverin::platform {
+namespace platform {
 
 struct NamedTempFile {
   int fd = -1;
@@ -42,4 +42,4 @@ SystemError GiveTempName(NamedTempFile& file, const std::string& directory, cons
 // size as it is, where the file system can; nothing otherwise.
 void ReleaseFileRange(int fd, std::uint64_t offset, std::uint64_t size);
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace talverin::platform {
+namespace platform {
 
 std::optional<std::string> TerminalType() {
   const char* type = std::getenv("TERM");
@@ -38,4 +38,4 @@ void KeyReadingMode::ReadOneKey() {
   }
 }
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace talverin::platform {
+namespace platform {
 
 // TERM, or nothing when it is not set.
 std::optional<std::string> TerminalType();
@@ -32,4 +32,4 @@ class KeyReadingMode {
   std::optional<termios> saved_mode_;
 };
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <new>
 
-namespace talverin::platform {
+namespace platform {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -37,4 +37,4 @@ void* MapZeroedPages(std::size_t bytes, bool populate) {
 
 void UnmapPages(void* block, std::size_t bytes) { ::munmap(block, MappedLength(bytes)); }
 
-}  // namespace talverin::platform
+}  // namespace platform

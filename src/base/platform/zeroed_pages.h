@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace talverin::platform {
+namespace platform {
 
 // At least `bytes` zeroed bytes, page-aligned; throws std::bad_alloc when the system has no
 // room. `bytes` must not be 0. With `populate` the pages are made at once: for a block that
@@ -17,4 +17,4 @@ void* MapZeroedPages(std::size_t bytes, bool populate);
 // Gives back a block from MapZeroedPages, with the size it was asked for.
 void UnmapPages(void* block, std::size_t bytes);
 
-}  // namespace talverin::platform
+}  // namespace platform

@@ -1,8 +1,9 @@
 #include "talverin/console/console.h"
 
-#include "talverin/console/colour_sequence.h"
+#include "base/lines/line_ends.h"
 #include "base/platform/standard_streams.h"
 #include "base/platform/terminal.h"
+#include "talverin/console/colour_sequence.h"
 
 namespace talverin {
 namespace {
@@ -48,7 +49,7 @@ void Console::Write(std::string_view text) { WritePlain(text); }
 
 void Console::WriteLine(std::string_view text) {
   std::string line(text);
-  line += kLineEnd;
+  line += lines::kLineEnd;
   WritePlain(line);
 }
 

@@ -11,7 +11,6 @@
 
 namespace talverin {
 
-inline constexpr std::string_view kLineEnd = "\r\n";
 
 enum class OutputMode { kDisplay, kRedirected };
 

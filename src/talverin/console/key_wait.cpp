@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "base/lines/line_ends.h"
 #include "base/platform/standard_streams.h"
 #include "base/platform/terminal.h"
 
@@ -12,12 +13,12 @@ void WaitForKey(Console& console) {
   if (!console.AtTerminal()) return;
   // The mode is switched before the prompt, so keys typed during the pause are not echoed.
   platform::KeyReadingMode key_mode(platform::kStandardInput);
-  console.WritePlain(std::string(kLineEnd) + std::string(kKeyPrompt));
+  console.WritePlain(std::string(lines::kLineEnd) + std::string(kKeyPrompt));
   std::this_thread::sleep_for(kPauseBeforeKey);
   key_mode.DiscardTypedKeys();
   key_mode.ReadOneKey();
   key_mode.DiscardTypedKeys();
-  console.WritePlain(kLineEnd);
+  console.WritePlain(lines::kLineEnd);
 }
 
 }  // namespace talverin

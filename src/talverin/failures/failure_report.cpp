@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "talverin/console/console.h"
+#include "base/lines/line_ends.h"
 #include "talverin/failures/messages.h"
 
 namespace talverin {
@@ -42,11 +42,11 @@ ReportAddress AddressOf(const CallSite& site) {
 std::string FailureReportText(const Failure& failure) {
   const ReportAddress address = AddressOf(failure.site());
   std::string text;
-  for (const std::string_view piece : {kLineEnd, MessageText(failure.number()), std::string_view(" in module "),
+  for (const std::string_view piece : {lines::kLineEnd, MessageText(failure.number()), std::string_view(" in module "),
                                        kModuleName, std::string_view(" at address ")}) {
     text.append(piece);
   }
-  text.append(FourHexDigits(address.base)).append(":").append(FourHexDigits(address.offset)).append(kLineEnd);
+  text.append(FourHexDigits(address.base)).append(":").append(FourHexDigits(address.offset)).append(lines::kLineEnd);
   return text;
 }
 

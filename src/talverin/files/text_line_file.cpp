@@ -5,17 +5,15 @@
 #include <cstring>
 #include <utility>
 
-#include "talverin/files/errno_mapping.h"
+#include "base/lines/line_ends.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
 #include "talverin/failures/explanation.h"
+#include "talverin/files/errno_mapping.h"
 #include "talverin/files/name_check.h"
 
 namespace talverin {
 namespace {
-
-
-constexpr char kLineEnd[] = "\r\n";
 
 std::vector<std::unique_ptr<TextLineFile>>& Registry() {
   static std::vector<std::unique_ptr<TextLineFile>> open_files;
@@ -49,7 +47,7 @@ std::string MissingDirectory(std::string_view action, std::string_view name) {
 // rules, without moving the file's position: its number and length. The run has read past
 // that line's limit, so the search reads at most a little further than the run did, and a
 // line still going on there is "more than" what was read of it.
-class LongLineSearch final : public BlockSource {
+class LongLineSearch final : public lines::BlockSource {
  public:
   static constexpr std::uint64_t kReadPastRun = std::uint64_t{1} << 20;
 
@@ -68,7 +66,7 @@ class LongLineSearch final : public BlockSource {
   // The line's number and how long it is, or a number of 0 when the file has no such line now.
   std::pair<std::uint64_t, std::string> Find() {
     constexpr std::size_t kBlock = 64 * 1024;
-    LineReader reader(*this, kBlock);
+    lines::LineReader reader(*this, kBlock);
     std::uint64_t number = 0;
     std::string_view line;
     while (reader.ReadLine(line)) {
@@ -172,7 +170,7 @@ void TextLineFile::Feed::LineGrew(std::size_t length) {
 }
 
 void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
-  for (const std::string_view piece : {text, std::string_view(kLineEnd, kLineEndSize)}) {
+  for (const std::string_view piece : {text, lines::kLineEnd}) {
     std::size_t taken = 0;
     while (taken < piece.size()) {
       if (out_filled_ == kBlockSize) HandOverBlock(site);

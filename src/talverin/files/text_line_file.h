@@ -17,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "talverin/failures/failure.h"
+#include "base/lines/byte_compare.h"
+#include "base/lines/line_ends.h"
+#include "base/lines/line_reader.h"
 #include "base/platform/chunked_file.h"
 #include "base/platform/posix_file.h"
-#include "base/lines/byte_compare.h"
-#include "base/lines/line_reader.h"
+#include "talverin/failures/failure.h"
 #include "talverin/files/text_store.h"
 
 namespace talverin {
@@ -76,7 +77,7 @@ class TextLineFile final {
   // kReadPadding bytes past its end. Empty when the next line is not such a line, and when
   // the store could not hold a line of a block's length: such lines are read one by one, so
   // that each is charged, and refused, where ReadLine would. The last line is left charged.
-  static constexpr std::size_t kReadPadding = LineReader::kScanPadding;
+  static constexpr std::size_t kReadPadding = lines::LineReader::kScanPadding;
   std::string_view TakeWholeLines(CallSite site = CallSite::current()) {
     site_ = site;
     line_charge_.Release();
@@ -97,7 +98,7 @@ class TextLineFile final {
     // A block filled to the last byte stays pending until more is written or the file closes.
     if (out_filled_ + text.size() + kLineEndSize <= kBlockSize) {
       char* out = out_block_.get() + out_filled_;
-      CopyShort(out, text.data(), text.size());
+      lines::CopyShort(out, text.data(), text.size());
       out[text.size()] = '\r';
       out[text.size() + 1] = '\n';
       out_filled_ += text.size() + kLineEndSize;
@@ -118,7 +119,7 @@ class TextLineFile final {
     void Write(std::string_view text, CallSite site = CallSite::current()) {
       if (text.size() <= kWritePadding && filled_ + text.size() + kLineEndSize <= kBlockSize) {
         std::memcpy(block_ + filled_, text.data(), kWritePadding);  // at most into the block's padding
-        std::memcpy(block_ + filled_ + text.size(), "\r\n", kLineEndSize);
+        std::memcpy(block_ + filled_ + text.size(), lines::kLineEnd.data(), kLineEndSize);
         filled_ += text.size() + kLineEndSize;
         return;
       }
@@ -143,7 +144,7 @@ class TextLineFile final {
 
  private:
   // Feeds the line reader from this file and refuses lines too long for a text.
-  class Feed final : public BlockSource, public LineGrowthCheck {
+  class Feed final : public lines::BlockSource, public lines::LineGrowthCheck {
    public:
     explicit Feed(TextLineFile& file) : file_(file) {}
     std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
@@ -153,7 +154,7 @@ class TextLineFile final {
     TextLineFile& file_;
   };
 
-  static constexpr std::size_t kLineEndSize = 2;  // CR LF
+  static constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
 
   // The explanation of a read past the file's last line.
   std::string PastEnd() const;
@@ -169,7 +170,7 @@ class TextLineFile final {
   platform::FileIdentity identity_;
   CallSite site_;  // the caller of the operation in progress, for failures deep in a read
   Feed feed_{*this};
-  LineReader reader_;
+  lines::LineReader reader_;
   StoreCharge line_charge_;  // the line last read
   std::unique_ptr<char[]> out_block_;
   std::size_t out_filled_ = 0;

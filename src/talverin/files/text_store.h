@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/lines/byte_compare.h"
 #include "talverin/failures/explanation.h"
 #include "talverin/failures/failure.h"
-#include "base/lines/byte_compare.h"
 
 namespace talverin {
 
@@ -82,7 +82,7 @@ class Text {
     CheckJoinedLength(bytes.size(), site);
     charge_.Hold(bytes.size(), site);
     if (bytes.size() > capacity_) Grow(bytes.size());
-    CopyShort(bytes_.get(), bytes.data(), bytes.size());
+    lines::CopyShort(bytes_.get(), bytes.data(), bytes.size());
     size_ = bytes.size();
   }
   std::string_view view() const { return size_ == 0 ? std::string_view("", 0) : std::string_view(bytes_.get(), size_); }

@@ -10,16 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "talverin/run/command_tail.h"
-#include "talverin/run/run_sequence.h"
+#include "base/platform/signals.h"
+#include "base/platform/standard_streams.h"
 #include "talverin/console/console.h"
+#include "talverin/console/key_wait.h"
 #include "talverin/failures/explanation.h"
 #include "talverin/failures/failure.h"
 #include "talverin/failures/failure_report.h"
-#include "talverin/console/key_wait.h"
-#include "base/platform/signals.h"
-#include "base/platform/standard_streams.h"
 #include "talverin/files/text_line_file.h"
+#include "talverin/run/command_tail.h"
+#include "talverin/run/run_sequence.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ int RunToEnd(talverin::Console& console, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  talverin::platform::OpenClosedStandardHandles();
-  talverin::platform::IgnoredSignals ignored_signals;
+  platform::OpenClosedStandardHandles();
+  platform::IgnoredSignals ignored_signals;
   talverin::Console console = talverin::Console::FromStandardHandles();
   const int exit_status = RunToEnd(console, argc, argv);
   console.Finish();

@@ -2,13 +2,13 @@
 
 #include <initializer_list>
 
-#include "talverin/run/command_tail.h"
-#include "talverin/failures/explanation.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
-#include "talverin/run/sort_step.h"
+#include "talverin/failures/explanation.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/files/text_store.h"
+#include "talverin/run/command_tail.h"
+#include "talverin/run/sort_step.h"
 #include "talverin/words/duplicate_collapser.h"
 #include "talverin/words/word_scanner.h"
 

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <optional>
 
-#include "talverin/failures/explanation.h"
 #include "base/platform/child_process.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/posix_file.h"
 #include "base/platform/system_text.h"
+#include "talverin/failures/explanation.h"
 
 namespace talverin {
 namespace {

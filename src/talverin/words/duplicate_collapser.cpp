@@ -10,7 +10,7 @@ namespace {
 
 // Equal texts; most lines are a word of a few bytes.
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+  return a.size() == b.size() && lines::SameBytes(a.data(), b.data(), a.size());
 }
 
 // Whether a line read holds a CR or LF. A CR stays in a line only right after an LF that
