@@ -17,10 +17,9 @@
 
 #include "talverin/files/text_line_file.h"
 #include "talverin/run/command_tail.h"
-#include "talverin/run/run_sequence.h"
+#include "talverin/run/run_names.h"
+#include "talverin/run/run_phases.h"
 #include "talverin/run/sort_step.h"
-#include "talverin/words/duplicate_collapser.h"
-#include "talverin/words/word_scanner.h"
 
 namespace {
 
@@ -55,10 +54,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string tail = TakeCommandTail(std::string(" ") + argv[2]);
-  const std::string base = FormBaseName(tail);
-  const std::string unsorted_name = base + std::string(kUnsortedSuffix);
-  const std::string sorted_name = base + std::string(kSortedSuffix);
-  const std::string word_list_name = base + std::string(kWordListSuffix);
   std::int64_t words = 0;
   double scan = 0;
   double sort = 0;
@@ -68,30 +63,19 @@ int main(int argc, char** argv) {
   try {
     CpuTimes cpu = CpuNow();
     auto start = Clock::now();
-    {
-      TextLineFile& input = TextLineFile::OpenForReading(tail);
-      TextLineFile& unsorted = TextLineFile::OpenForWriting(unsorted_name);
-      WordScanner scanner(unsorted, words);
-      scanner.ScanFile(input);
-      unsorted.Close();
-      input.Close();
-    }
+    TextLineFile& text = TextLineFile::OpenForReading(tail);
+    const RunNames names = FormRunNames(tail);
+    words = ScanWords(text, names.unsorted_word_file);
     scan = SecondsSince(start);
     scan_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
 
     start = Clock::now();
-    SortStep(unsorted_name, sorted_name);
+    const SortedWordFile sorted = RunSortStep(names.unsorted_word_file, names.sorted_word_file);
     sort = SecondsSince(start);
 
     cpu = CpuNow();
     start = Clock::now();
-    {
-      TextLineFile& sorted = TextLineFile::OpenForReading(sorted_name);
-      TextLineFile& word_list = TextLineFile::OpenForWriting(word_list_name);
-      DuplicateCollapser(sorted, word_list);
-      word_list.Close();
-      sorted.Close();
-    }
+    CollapseSortedWords(names.sorted_word_file, names.word_list, sorted);
     collapse = SecondsSince(start);
     collapse_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
   } catch (const Failure& failure) {

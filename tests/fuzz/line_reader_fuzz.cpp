@@ -1,9 +1,9 @@
 // Fuzzes the line reader and the word scanner against the reference models. Each input is two
 // control bytes and the file's data. The reader is fed in pieces of random size, as a pipe
 // would deliver them, with the end test asked a random number of times before each read; then
-// the same data goes through a real text line file into the scanner, as a run scans a file,
-// and its unsorted word file must hold exactly the reference's words up to the failure the
-// rules name, if any.
+// the same data goes through the run's own scanning phase, from a real text line file, and its
+// unsorted word file must hold exactly the reference's words up to the failure the rules
+// name, if any.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +22,7 @@
 #include "reference.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/files/text_store.h"
-#include "talverin/words/word_scanner.h"
+#include "talverin/run/run_phases.h"
 
 namespace {
 
@@ -119,12 +119,7 @@ void CheckScanner(std::string_view data, const std::vector<std::string>& lines) 
   Scanned actual;
   std::int64_t number_of_words = 0;
   try {
-    TextLineFile& input = TextLineFile::OpenForReading(input_path);
-    TextLineFile& unsorted = TextLineFile::OpenForWriting(output_path);
-    WordScanner scanner(unsorted, number_of_words);
-    scanner.ScanFile(input);
-    unsorted.Close();
-    input.Close();
+    number_of_words = ScanWords(TextLineFile::OpenForReading(input_path), output_path);
   } catch (const Failure& failure) {
     actual.failure = static_cast<int>(failure.number());
   }
@@ -133,9 +128,12 @@ void CheckScanner(std::string_view data, const std::vector<std::string>& lines) 
   const Scanned expected = Expected(lines);
   if (actual.failure != expected.failure) Mismatch("scanning ended differently");
   if (actual.words != expected.words) Mismatch("unsorted word file differs");
+  // A failed scan ends the run before its count is shown, so only a complete one has a count.
   std::size_t written = 0;
   for (char c : actual.words) written += c == '\n';
-  if (number_of_words != static_cast<std::int64_t>(written)) Mismatch("count differs from the words written");
+  if (actual.failure == 0 && number_of_words != static_cast<std::int64_t>(written)) {
+    Mismatch("count differs from the words written");
+  }
   if (TextStore::InUse() != 0) Mismatch("text store not given back");
 }
 

@@ -1,7 +1,5 @@
 #include "talverin/run/command_tail.h"
 
-#include "talverin/failures/explanation.h"
-
 namespace talverin {
 
 std::string JoinArguments(int argc, const char* const* argv) {
@@ -23,15 +21,6 @@ std::string TakeCommandTail(std::string_view raw_tail) {
     tail += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return tail;
-}
-
-std::string FormBaseName(std::string_view command_tail, CallSite site) {
-  if (command_tail.size() < kDroppedFromTail) {
-    Fail(ErrorNumber::kIllegalFunctionCall, site,
-         "the command tail " + Quoted(command_tail) + " is shorter than " + std::to_string(kDroppedFromTail) +
-             " characters, which the base name drops");
-  }
-  return std::string(command_tail.substr(0, command_tail.size() - kDroppedFromTail));
 }
 
 }  // namespace talverin

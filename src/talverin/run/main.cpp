@@ -33,10 +33,10 @@ bool ExplanationWanted() {
 }
 
 // The run, with a memory shortage anywhere in it turned into the program's own failure.
-void RunSequenceFor(talverin::Console& console, int argc, char** argv) {
+void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;
   try {
-    RunSequence(console).Run(JoinArguments(argc, argv));
+    BuildWordList(console, JoinArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     Fail(ErrorNumber::kOutOfMemory, CallSite::current());
   }
@@ -45,7 +45,7 @@ void RunSequenceFor(talverin::Console& console, int argc, char** argv) {
 int RunToEnd(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;
   try {
-    RunSequenceFor(console, argc, argv);
+    BuildWordListFor(console, argc, argv);
   } catch (const Failure& failure) {
     console.WritePlain(FailureReportText(failure));
     if (ExplanationWanted()) platform::WriteIgnoringRefusal(platform::kStandardError, ExplanationLine(failure));

@@ -1,89 +1,42 @@
 #include "talverin/run/run_sequence.h"
 
-#include <initializer_list>
+#include <cstdint>
 
-#include "base/platform/path_resolver.h"
-#include "base/platform/system_text.h"
-#include "talverin/failures/explanation.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/files/text_store.h"
 #include "talverin/run/command_tail.h"
+#include "talverin/run/run_names.h"
+#include "talverin/run/run_phases.h"
 #include "talverin/run/sort_step.h"
-#include "talverin/words/duplicate_collapser.h"
-#include "talverin/words/word_scanner.h"
 
 namespace talverin {
-namespace {
 
-std::string DerivedName(const std::string& base_name, std::string_view suffix) {
-  std::string name = base_name + std::string(suffix);
-  CheckJoinedLength(name.size(), CallSite::current());
-  return name;
-}
-
-// The input must never be overwritten: a derived name that is the input file itself (a name
-// ending in WRD, a link) ends the run before any file is created.
-void RefuseDerivedNamesOf(const TextLineFile& input, const std::string& base_name, CallSite site) {
-  for (const std::string_view suffix : {kUnsortedSuffix, kSortedSuffix, kWordListSuffix}) {
-    const platform::ResolvedName resolved = platform::ResolveName(DerivedName(base_name, suffix));
-    platform::FileIdentity identity;
-    if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == input.identity()) {
-      Fail(ErrorNumber::kFileAlreadyOpen, site,
-           Quoted(DerivedName(base_name, suffix)) + " would be " + platform::AbsolutePath(resolved.path) +
-               ", the text file itself");
-    }
-  }
-}
-
-}  // namespace
-
-void RunSequence::Run(std::string_view raw_tail) {
-  console_.SetForeground(Console::kBannerColour);
-  console_.WriteLine(kBanner);
-  console_.SetForeground(Console::kTextColour);
+// The failures keep this order: the text file is opened (a missing or unreadable one is
+// reported first), then the base name and the names of the run are formed and refused when
+// one would be the text file, all before any file is made; the sort command line is refused
+// as too long only after the count line; a sorted word file the sort command left as it was
+// fails as a missing one, after the "Creating" line.
+void BuildWordList(Console& console, std::string_view raw_tail) {
+  console.SetForeground(Console::kBannerColour);
+  console.WriteLine(kBanner);
+  console.SetForeground(Console::kTextColour);
 
   Text command_tail;
   command_tail.Assign(TakeCommandTail(raw_tail));
-  number_of_words_ = 0;
-  ScanInput(command_tail.view());
+  TextLineFile& text = TextLineFile::OpenForReading(command_tail.view());
+  const RunNames names = FormRunNames(command_tail.view());
+  RefuseNamesOfText(names, text);
+  const std::int64_t number_of_words = ScanWords(text, names.unsorted_word_file);
 
-  console_.Write(kCountLabel);
-  console_.WriteNumberLine(number_of_words_);
+  console.Write(kCountLabel);
+  console.WriteNumberLine(number_of_words);
+  const SortedWordFile sorted = RunSortStep(names.unsorted_word_file, names.sorted_word_file);
 
-  const std::string base_name = FormBaseName(command_tail.view());
-  const SortedWordFile sorted = SortStep(DerivedName(base_name, kUnsortedSuffix), DerivedName(base_name, kSortedSuffix));
-  CollapseSortedWords(base_name, sorted);
+  console.Write(kCreatingLabel);
+  console.Write(names.word_list_display);
+  console.WriteLine(kCreatingEllipsis);
+  CollapseSortedWords(names.sorted_word_file, names.word_list, sorted);
   TextLineFile::CloseAll();
-}
-
-void RunSequence::ScanInput(std::string_view command_tail) {
-  TextLineFile& input = TextLineFile::OpenForReading(command_tail);
-  const std::string base_name = FormBaseName(command_tail);
-  RefuseDerivedNamesOf(input, base_name, CallSite::current());
-  TextLineFile& unsorted = TextLineFile::OpenForWriting(DerivedName(base_name, kUnsortedSuffix));
-  WordScanner scanner(unsorted, number_of_words_);
-  scanner.ScanFile(input);
-  unsorted.Close();
-  input.Close();
-}
-
-void RunSequence::CollapseSortedWords(const std::string& base_name, SortedWordFile sorted_word_file) {
-  console_.Write(kCreatingLabel);
-  console_.Write(DerivedName(base_name, kWordListDisplaySuffix));
-  console_.WriteLine(kCreatingEllipsis);
-  // A sorted word file that counts as missing fails as a missing one does, at the same site.
-  const CallSite open_sorted = CallSite::current();
-  if (sorted_word_file == SortedWordFile::kCountsAsMissing) {
-    Fail(ErrorNumber::kFileNotFound, open_sorted,
-         "the sort command failed and left " +
-             platform::AbsolutePath(platform::ResolveName(DerivedName(base_name, kSortedSuffix)).path) +
-             " as an earlier run made it");
-  }
-  TextLineFile& sorted = TextLineFile::OpenForReading(DerivedName(base_name, kSortedSuffix), open_sorted);
-  TextLineFile& word_list = TextLineFile::OpenForWriting(DerivedName(base_name, kWordListSuffix));
-  DuplicateCollapser(sorted, word_list);
-  word_list.Close();
-  sorted.Close();
 }
 
 }  // namespace talverin

@@ -27,13 +27,14 @@ std::string CannotStart(const std::string& program, platform::SystemError error)
   return "cannot start " + program + ": " + platform::SystemErrorText(error);
 }
 
-}  // namespace
-
+// The command line as it would be typed: the command, a blank, each argument after a blank.
 std::size_t SortCommandLineLength(std::string_view unsorted_name, std::string_view sorted_name) {
   return kSortCommand.size() + 1 + unsorted_name.size() + 1 + sorted_name.size();
 }
 
-SortedWordFile SortStep(const std::string& unsorted_name, const std::string& sorted_name, CallSite site) {
+}  // namespace
+
+SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name, CallSite site) {
   if (SortCommandLineLength(unsorted_name, sorted_name) > kMaxSortCommandLine) {
     Fail(ErrorNumber::kIllegalFunctionCall, site,
          "the sort command line \"" + std::string(kSortCommand) + " " + unsorted_name + " " + sorted_name + "\" has " +

@@ -21,11 +21,8 @@ enum class SortedWordFile {
   kCountsAsMissing,  // a failed sort command left the old file untouched
 };
 
-// The command line as it would be typed: the command, a blank, each argument after a blank.
-std::size_t SortCommandLineLength(std::string_view unsorted_name, std::string_view sorted_name);
-
 // Runs the sort command with the two files' names, each passed as one whole argument.
-[[nodiscard]] SortedWordFile SortStep(const std::string& unsorted_name, const std::string& sorted_name,
-                                      CallSite site = CallSite::current());
+[[nodiscard]] SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name,
+                                         CallSite site = CallSite::current());
 
 }  // namespace talverin

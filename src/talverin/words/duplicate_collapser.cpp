@@ -19,7 +19,7 @@ bool HoldsLineEnd(std::string_view line) { return line.find('\n') != std::string
 
 }  // namespace
 
-void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list) {
+void CollapseDuplicates(TextLineFile& sorted_word_file, TextLineFile& word_list) {
   Text previous;
   // Set by the first copy of `previous` met in a stretch when the copies after it may be
   // skipped in bulk: a text without CR or LF is, with CR LF after it, the same line wherever

@@ -8,6 +8,6 @@
 
 namespace talverin {
 
-void DuplicateCollapser(TextLineFile& sorted_word_file, TextLineFile& word_list);
+void CollapseDuplicates(TextLineFile& sorted_word_file, TextLineFile& word_list);
 
 }  // namespace talverin

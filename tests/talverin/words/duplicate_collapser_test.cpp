@@ -22,7 +22,7 @@ std::string Collapse(const std::string& sorted_bytes) {
   WriteFile(dir / "sw", sorted_bytes);
   TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
   TextLineFile& word_list = TextLineFile::OpenForWriting(dir / "wrd");
-  DuplicateCollapser(sorted, word_list);
+  CollapseDuplicates(sorted, word_list);
   word_list.Close();
   sorted.Close();
   return ReadFile(dir / "wrd");
@@ -120,7 +120,7 @@ TEST(Collapsing, EmptyFileIsInputPastEndAndLeavesAnEmptyWordList) {
   TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
   TextLineFile& word_list = TextLineFile::OpenForWriting(dir / "wrd");
   try {
-    DuplicateCollapser(sorted, word_list);
+    CollapseDuplicates(sorted, word_list);
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), ErrorNumber::kInputPastEndOfFile);

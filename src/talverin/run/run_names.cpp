@@ -1,0 +1,54 @@
+#include "talverin/run/run_names.h"
+
+#include <initializer_list>
+
+#include "base/platform/path_resolver.h"
+#include "base/platform/posix_file.h"
+#include "base/platform/system_text.h"
+#include "talverin/failures/explanation.h"
+#include "talverin/files/text_store.h"
+
+namespace talverin {
+namespace {
+
+constexpr std::size_t kDroppedFromTail = 3;
+
+std::string BaseName(std::string_view command_tail, CallSite site) {
+  if (command_tail.size() < kDroppedFromTail) {
+    Fail(ErrorNumber::kIllegalFunctionCall, site,
+         "the command tail " + Quoted(command_tail) + " is shorter than " + std::to_string(kDroppedFromTail) +
+             " characters, which the base name drops");
+  }
+  return std::string(command_tail.substr(0, command_tail.size() - kDroppedFromTail));
+}
+
+std::string DerivedName(const std::string& base_name, std::string_view suffix) {
+  std::string name = base_name + std::string(suffix);
+  CheckJoinedLength(name.size(), CallSite::current());
+  return name;
+}
+
+}  // namespace
+
+RunNames FormRunNames(std::string_view command_tail, CallSite site) {
+  RunNames names;
+  names.base = BaseName(command_tail, site);
+  names.unsorted_word_file = DerivedName(names.base, kUnsortedSuffix);
+  names.sorted_word_file = DerivedName(names.base, kSortedSuffix);
+  names.word_list = DerivedName(names.base, kWordListSuffix);
+  names.word_list_display = DerivedName(names.base, kWordListDisplaySuffix);
+  return names;
+}
+
+void RefuseNamesOfText(const RunNames& names, const TextLineFile& text, CallSite site) {
+  for (const std::string* name : {&names.unsorted_word_file, &names.sorted_word_file, &names.word_list}) {
+    const platform::ResolvedName resolved = platform::ResolveName(*name);
+    platform::FileIdentity identity;
+    if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == text.identity()) {
+      Fail(ErrorNumber::kFileAlreadyOpen, site,
+           Quoted(*name) + " would be " + platform::AbsolutePath(resolved.path) + ", the text file itself");
+    }
+  }
+}
+
+}  // namespace talverin

@@ -1,0 +1,34 @@
+#include "talverin/run/run_phases.h"
+
+#include "base/platform/path_resolver.h"
+#include "base/platform/system_text.h"
+#include "talverin/words/duplicate_collapser.h"
+#include "talverin/words/word_scanner.h"
+
+namespace talverin {
+
+std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file) {
+  std::int64_t number_of_words = 0;
+  TextLineFile& unsorted = TextLineFile::OpenForWriting(unsorted_word_file);
+  WordScanner scanner(unsorted, number_of_words);
+  scanner.ScanFile(text);
+  unsorted.Close();
+  text.Close();
+  return number_of_words;
+}
+
+void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted,
+                         CallSite open_sorted) {
+  if (sorted == SortedWordFile::kCountsAsMissing) {
+    Fail(ErrorNumber::kFileNotFound, open_sorted,
+         "the sort command failed and left " + platform::AbsolutePath(platform::ResolveName(sorted_word_file).path) +
+             " as an earlier run made it");
+  }
+  TextLineFile& sorted_words = TextLineFile::OpenForReading(sorted_word_file, open_sorted);
+  TextLineFile& words = TextLineFile::OpenForWriting(word_list);
+  CollapseDuplicates(sorted_words, words);
+  words.Close();
+  sorted_words.Close();
+}
+
+}  // namespace talverin
