@@ -9,7 +9,7 @@
 
 #include "e2e_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 const std::string kText = "The cat\r\nthe dog\r\n";
@@ -70,4 +70,4 @@ INSTANTIATE_TEST_SUITE_P(EachDerivedName, DerivedNameOfTheInput, ::testing::Valu
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -7,7 +7,7 @@
 
 #include "e2e_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 // Text files under /usr/share, without the bytes that have a meaning of their own when a
@@ -63,4 +63,4 @@ TEST(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 World::World() {
   ::mkdir(work.c_str(), 0755);
@@ -62,4 +62,4 @@ std::string Lines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -10,7 +10,7 @@
 
 #include "test_support.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 struct World {
   TempDir root;
@@ -34,4 +34,4 @@ std::string WithoutAddress(const std::string& output);
 // Words as the unsorted word file or word list holds them.
 std::string Lines(const std::vector<std::string>& lines);
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -11,7 +11,7 @@
 
 #include "e2e_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 const std::string kExplain = "TALVERIN_EXPLAIN=1";
@@ -94,4 +94,4 @@ TEST(ExplainSortCommand, NamesWhereItWasLookedFor) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

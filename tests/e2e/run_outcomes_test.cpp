@@ -11,7 +11,7 @@
 
 #include "e2e_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -215,4 +215,4 @@ TEST(ReportAddress, NamesTheFailingOperationTheSameOnEveryRun) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -7,7 +7,7 @@
 
 #include "e2e_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -106,4 +106,4 @@ TEST(SortArguments, DashedNamesOfTheLongestCommandLineGetDotSlash) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -15,7 +15,7 @@
 
 #include "e2e_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -143,4 +143,4 @@ TEST(NameWithTrailingSlash, NamesADirectory) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

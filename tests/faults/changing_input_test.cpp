@@ -16,7 +16,7 @@
 #include "fault_fixture.h"
 #include "reference.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 std::string MixedText() {
@@ -99,4 +99,4 @@ TEST(ChangingInput, FileAppendedToWhileReadGivesTheRunOfABeginning) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

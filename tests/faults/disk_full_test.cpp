@@ -10,7 +10,7 @@
 #include "fault_fixture.h"
 #include "base/platform/chunked_file.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 constexpr std::size_t kPage = 4096;
@@ -114,4 +114,4 @@ TEST(FileSizeLimit, WhileTheWordListIsWritten) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -141,11 +141,11 @@ std::vector<std::string> Unexpected(const std::string& directory, const std::vec
   return left;
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests
 
 #include "reference.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 RunFiles ModelRun(const std::string& text) {
   std::vector<std::string> words;
@@ -176,9 +176,9 @@ std::string WordFor(std::size_t number, std::size_t letters) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 RealSort::RealSort() {
   ::mkdir(bin_.c_str(), 0755);
@@ -193,4 +193,4 @@ RunOptions RealSort::In(const std::string& work, std::vector<std::string> argume
   return options;
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

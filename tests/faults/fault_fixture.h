@@ -16,7 +16,7 @@
 
 #include "test_support.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 // A program running in the background with standard output and standard error in files.
 // Killed and reaped by the destructor if the test has not waited for it.
@@ -79,9 +79,9 @@ class SmallFileSystem {
 // Files below `directory` that are not in `expected`, for spotting temporary files left over.
 std::vector<std::string> Unexpected(const std::string& directory, const std::vector<std::string>& expected);
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 // What a complete run makes of a text, by the reference models: the unsorted word file, the
 // sorted word file and the word list.
@@ -107,9 +107,9 @@ inline std::string Report(const std::string& message) {
   return "\r\n" + message + " in module TALVERIN at address XXXX:XXXX\r\n";
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 // A directory first on PATH whose morvak is the built one, so no other installed copy is met.
 class RealSort {
@@ -123,4 +123,4 @@ class RealSort {
   std::string bin_ = root_ / "bin";
 };
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

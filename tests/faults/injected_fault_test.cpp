@@ -17,7 +17,7 @@
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 // 250,000 lines of one word twice: the unsorted and sorted word files are 3 MB each, the word
@@ -140,4 +140,4 @@ TEST(ReadOnlyFileSystem, RefusesTheUnsortedWordFileWithPermissionDenied) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

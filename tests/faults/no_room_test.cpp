@@ -7,7 +7,7 @@
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 const std::string kText = "The cat\r\nthe dog\r\n";
@@ -72,4 +72,4 @@ TEST(HandleLimit, FiveAreEnoughForTheWholeRunFourAreNot) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

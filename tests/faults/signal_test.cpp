@@ -17,7 +17,7 @@
 #include "fault_fixture.h"
 #include "base/platform/chunked_file.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 constexpr std::size_t kChunk = platform::ChunkedFile::kChunkSize;
@@ -242,4 +242,4 @@ TEST(SortCommandKilled, RealSortStoppedMidwayLeavesNoOutputBehind) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -10,7 +10,7 @@
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 std::string RandomBytes(std::uint32_t seed, std::size_t size, bool with_ctrl_z) {
@@ -100,4 +100,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -15,7 +15,7 @@
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 struct LimitCase {
@@ -177,4 +177,4 @@ TEST(TwoGigabyteLine, FifoFedTwoGigabytesEndsTheRunAtOnceInLittleMemory) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -15,7 +15,7 @@
 #include "morvak/run_merge.h"
 #include "test_support.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using morvak::CountedLine;
@@ -109,4 +109,4 @@ TEST(CountOrderTest, EqualNeighboursJoinWhereverStretchesAreCut) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

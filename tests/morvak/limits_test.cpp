@@ -11,7 +11,7 @@
 #include "morvak/memory_budget.h"
 #include "morvak_runner.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using morvak::kMebibyte;
@@ -98,4 +98,4 @@ TEST(MorvakLimitsTest, DefaultBudgetFollowsTheSmallestLimit) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

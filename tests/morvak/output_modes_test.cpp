@@ -14,7 +14,7 @@
 #include "morvak_runner.h"
 #include "base/platform/posix_file.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using morvak::OutputMode;
@@ -146,4 +146,4 @@ TEST_F(MorvakGeneratedModesTest, PiecesOnSeveralThreadsJoinTheirLines) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -12,7 +12,7 @@
 #include "morvak/progress.h"
 #include "test_support.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 constexpr std::size_t kFileBytes = 16 << 20;
@@ -47,4 +47,4 @@ TEST(PiecePlanTest, PiecesPayUnlessEveryPieceWouldHoldWhatOneTableHolds) {
 }
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

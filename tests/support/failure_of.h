@@ -9,7 +9,7 @@
 #include "talverin/failures/failure.h"
 #include "talverin/files/text_line_file.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 inline ErrorNumber FailureOf(const std::function<void()>& action) {
   try {
@@ -23,4 +23,4 @@ inline ErrorNumber FailureOf(const std::function<void()>& action) {
   return ErrorNumber::kDeviceFault;
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 class TempDir {
  public:
@@ -80,4 +80,4 @@ std::vector<char*> Pointers(std::vector<std::string>& strings);
 std::string TalverinBinary();
 std::string MorvakBinary();
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

@@ -20,9 +20,9 @@ namespace talverin {
 namespace {
 
 using platform::ChunkedFile;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 constexpr std::size_t kChunk = ChunkedFile::kChunkSize;
 

@@ -5,7 +5,7 @@
 
 #include "run_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 using RedirectedOutputTest = ConsoleRunTest;
@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RefusedOutputTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

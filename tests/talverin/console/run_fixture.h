@@ -13,7 +13,7 @@
 #include "terminal_run.h"
 #include "test_support.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 // It only copies, which is all the run needs of a sort command.
 inline constexpr std::string_view kCopyingSort = "#!/bin/sh\ncp \"$1\" \"$2\"\n";
@@ -44,4 +44,4 @@ class ConsoleRunTest : public ::testing::Test {
   TempDir bin_;
 };
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

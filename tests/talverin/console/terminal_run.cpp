@@ -18,7 +18,7 @@
 
 #include "test_support.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 // Written by the test, never by a program under test; free of escape and control bytes.
@@ -188,4 +188,4 @@ bool SameMode(const termios& a, const termios& b) {
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

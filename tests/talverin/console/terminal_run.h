@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talverin::testing {
+namespace talverin::tests {
 
 inline constexpr std::chrono::seconds kPatience{10};
 
@@ -71,4 +71,4 @@ class TerminalRun {
 // The modes differ in a flag or control character that a program may change.
 bool SameMode(const termios& a, const termios& b);
 
-}  // namespace talverin::testing
+}  // namespace talverin::tests

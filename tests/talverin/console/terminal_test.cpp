@@ -12,7 +12,7 @@
 
 #include "run_fixture.h"
 
-namespace talverin::testing {
+namespace talverin::tests {
 namespace {
 
 constexpr std::string_view kBannerColour = "\x1b[0;97;40m";
@@ -162,4 +162,4 @@ INSTANTIATE_TEST_SUITE_P(Keys, SignalKeyTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace talverin::testing
+}  // namespace talverin::tests

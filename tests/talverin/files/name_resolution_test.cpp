@@ -11,10 +11,10 @@
 namespace talverin {
 namespace {
 
-using testing::ListDirectory;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using tests::ListDirectory;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 TEST(NameResolution, CapitalNamesOpenSmallLetterFilesInEveryComponent) {
   TempDir dir;

@@ -12,10 +12,10 @@
 namespace talverin {
 namespace {
 
-using testing::FailureOf;
-using testing::RandomBytes;
-using testing::TempDir;
-using testing::WriteFile;
+using tests::FailureOf;
+using tests::RandomBytes;
+using tests::TempDir;
+using tests::WriteFile;
 
 struct ReadCase {
   const char* name;

@@ -11,11 +11,11 @@
 namespace talverin {
 namespace {
 
-using testing::FileExists;
-using testing::ReadFile;
-using testing::FailureOf;
-using testing::TempDir;
-using testing::WriteFile;
+using tests::FileExists;
+using tests::ReadFile;
+using tests::FailureOf;
+using tests::TempDir;
+using tests::WriteFile;
 
 TEST(Writing, LinesEndInCrLfAndBytesPassUnchanged) {
   TempDir dir;

@@ -13,9 +13,9 @@
 namespace talverin {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 std::string Collapse(const std::string& sorted_bytes) {
   TempDir dir;
@@ -108,7 +108,7 @@ TEST(Collapsing, HoldsTheLongestLinesTheStoreAllows) {
   EXPECT_EQ(Collapse(longest + "\r\n" + std::string(32746, 'r') + "\r\n"),
             longest + "\r\n" + std::string(32746, 'r') + "\r\n");
   for (const std::string& second : {longest, other, std::string(32747, 'r')}) {
-    EXPECT_EQ(testing::FailureOf([&] { Collapse(longest + "\r\n" + second + "\r\n"); }),
+    EXPECT_EQ(tests::FailureOf([&] { Collapse(longest + "\r\n" + second + "\r\n"); }),
               ErrorNumber::kOutOfStringSpace)
         << second.substr(0, 1) << second.size();
   }

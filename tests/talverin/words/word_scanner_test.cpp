@@ -12,10 +12,10 @@
 namespace talverin {
 namespace {
 
-using testing::ReadFile;
-using testing::RandomBytes;
-using testing::TempDir;
-using testing::WriteFile;
+using tests::ReadFile;
+using tests::RandomBytes;
+using tests::TempDir;
+using tests::WriteFile;
 
 // The words ScanLine writes for these lines, and how many it counted.
 std::vector<std::string> WordsOf(const std::vector<std::string>& lines, std::int64_t* counted = nullptr) {
