@@ -97,8 +97,6 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-SystemError RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
 SystemError RenameFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

@@ -58,7 +58,6 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity);
 // True when some directory entry of that exact name exists (a dangling link included).
 bool EntryExists(const std::string& path);
 
-SystemError RemoveFile(const std::string& path);
 SystemError RenameFile(const std::string& from, const std::string& to);
 
 }  // namespace platform

@@ -18,8 +18,7 @@ bool TerminalShowsColours() {
   return type && !type->empty() && *type != kDumbTerminal;
 }
 
-}  // namespace
-
+// A signed count as the console shows it: a blank or "-", the digits, a blank.
 std::string RenderNumber(std::int64_t value) {
   // Work on the magnitude as unsigned, so the most negative value needs no special case.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -34,6 +33,8 @@ std::string RenderNumber(std::int64_t value) {
   rendered += ' ';
   return rendered;
 }
+
+}  // namespace
 
 Console Console::FromStandardHandles() {
   ConsoleModes modes;

@@ -22,9 +22,6 @@ struct ConsoleModes {
   bool shows_colours = false;  // only ever true for a display
 };
 
-// A signed count as the console shows it: a blank or "-", the digits, a blank.
-std::string RenderNumber(std::int64_t value);
-
 class Console {
  public:
   static constexpr int kBannerColour = 15;

@@ -1,6 +1,8 @@
 #include "talverin/console/key_wait.h"
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/lines/line_ends.h"
@@ -8,6 +10,13 @@
 #include "base/platform/terminal.h"
 
 namespace talverin {
+namespace {
+
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+// Long enough that a key held down as the report appears is not taken as the answer.
+constexpr std::chrono::milliseconds kPauseBeforeKey{500};
+
+}  // namespace
 
 void WaitForKey(Console& console) {
   if (!console.AtTerminal()) return;

@@ -4,16 +4,9 @@
 // for. The terminal's mode is set back afterwards, also when the key was Ctrl-C.
 #pragma once
 
-#include <chrono>
-#include <string_view>
-
 #include "talverin/console/console.h"
 
 namespace talverin {
-
-inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
-// Long enough that a key held down as the report appears is not taken as the answer.
-inline constexpr std::chrono::milliseconds kPauseBeforeKey{500};
 
 void WaitForKey(Console& console);
 

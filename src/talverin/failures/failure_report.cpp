@@ -8,6 +8,14 @@
 namespace talverin {
 namespace {
 
+constexpr std::string_view kModuleName = "TALVERIN";
+constexpr std::uint16_t kCodeBase = 0x0C5E;
+
+struct ReportAddress {
+  std::uint16_t base;
+  std::uint16_t offset;
+};
+
 std::string_view BaseNameOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -28,8 +36,6 @@ std::string FourHexDigits(std::uint16_t value) {
   return digits;
 }
 
-}  // namespace
-
 ReportAddress AddressOf(const CallSite& site) {
   char position[32];
   const int length = std::snprintf(position, sizeof position, ":%u:%u", static_cast<unsigned>(site.line()),
@@ -38,6 +44,8 @@ ReportAddress AddressOf(const CallSite& site) {
       Fnv1a(std::string_view(position, static_cast<std::size_t>(length)), Fnv1a(BaseNameOf(site.file_name())));
   return {kCodeBase, static_cast<std::uint16_t>(hash ^ (hash >> 16))};
 }
+
+}  // namespace
 
 std::string FailureReportText(const Failure& failure) {
   const ReportAddress address = AddressOf(failure.site());

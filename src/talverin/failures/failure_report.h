@@ -4,23 +4,12 @@
 // has its own pair and the same one on every run.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "talverin/failures/failure.h"
 
 namespace talverin {
 
-inline constexpr std::string_view kModuleName = "TALVERIN";
-inline constexpr std::uint16_t kCodeBase = 0x0C5E;
-
-struct ReportAddress {
-  std::uint16_t base;
-  std::uint16_t offset;
-};
-
-ReportAddress AddressOf(const CallSite& site);
 std::string FailureReportText(const Failure& failure);
 
 }  // namespace talverin

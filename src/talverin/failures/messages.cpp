@@ -1,6 +1,12 @@
 #include "talverin/failures/messages.h"
 
 namespace talverin {
+namespace {
+
+// The text for a number outside the table.
+constexpr std::string_view kUnprintableError = "Unprintable error";
+
+}  // namespace
 
 std::string_view MessageText(ErrorNumber number) {
   switch (number) {

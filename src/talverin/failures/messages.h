@@ -7,9 +7,6 @@
 
 namespace talverin {
 
-// The text for a number outside the table.
-inline constexpr std::string_view kUnprintableError = "Unprintable error";
-
 std::string_view MessageText(ErrorNumber number);
 
 }  // namespace talverin

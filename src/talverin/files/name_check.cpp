@@ -5,6 +5,9 @@
 namespace talverin {
 namespace {
 
+constexpr std::size_t kMaxNameLength = 4095;
+constexpr std::size_t kMaxComponentLength = 255;
+
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool StartsWithDrive(std::string_view name) {

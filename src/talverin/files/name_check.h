@@ -9,9 +9,6 @@
 
 namespace talverin {
 
-inline constexpr std::size_t kMaxNameLength = 4095;
-inline constexpr std::size_t kMaxComponentLength = 255;
-
 // Ends the run with "Bad file name or number", "Bad file name" or "Device unavailable"
 // when the name cannot name a file.
 void CheckName(std::string_view name, CallSite site);

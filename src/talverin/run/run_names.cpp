@@ -12,6 +12,11 @@ namespace talverin {
 namespace {
 
 constexpr std::size_t kDroppedFromTail = 3;
+constexpr std::string_view kUnsortedSuffix = "uw";
+constexpr std::string_view kSortedSuffix = "sw";
+constexpr std::string_view kWordListSuffix = "wrd";
+// How the word list is named on the console; the file itself ends in kWordListSuffix.
+constexpr std::string_view kWordListDisplaySuffix = "WRD";
 
 std::string BaseName(std::string_view command_tail, CallSite site) {
   if (command_tail.size() < kDroppedFromTail) {

@@ -12,12 +12,6 @@
 
 namespace talverin {
 
-inline constexpr std::string_view kUnsortedSuffix = "uw";
-inline constexpr std::string_view kSortedSuffix = "sw";
-inline constexpr std::string_view kWordListSuffix = "wrd";
-// How the word list is named on the console; the file itself ends in kWordListSuffix.
-inline constexpr std::string_view kWordListDisplaySuffix = "WRD";
-
 struct RunNames {
   std::string base;
   std::string unsorted_word_file;

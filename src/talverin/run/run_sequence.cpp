@@ -10,6 +10,14 @@
 #include "talverin/run/sort_step.h"
 
 namespace talverin {
+namespace {
+
+constexpr std::string_view kBanner = "TALVERIN.EXE";
+constexpr std::string_view kCountLabel = "NumberOfWords&:";
+constexpr std::string_view kCreatingLabel = "Creating ";
+constexpr std::string_view kCreatingEllipsis = " ...";
+
+}  // namespace
 
 // The failures keep this order: the text file is opened (a missing or unreadable one is
 // reported first), then the base name and the names of the run are formed and refused when

@@ -10,11 +10,6 @@
 
 namespace talverin {
 
-inline constexpr std::string_view kBanner = "TALVERIN.EXE";
-inline constexpr std::string_view kCountLabel = "NumberOfWords&:";
-inline constexpr std::string_view kCreatingLabel = "Creating ";
-inline constexpr std::string_view kCreatingEllipsis = " ...";
-
 // Runs every phase for the raw command tail; returns after a complete run.
 void BuildWordList(Console& console, std::string_view raw_tail);
 

@@ -12,6 +12,10 @@
 namespace talverin {
 namespace {
 
+constexpr std::string_view kSortCommand = "morvak";
+// The longest command line the sort command may be started with.
+constexpr std::size_t kMaxSortCommandLine = 124;
+
 // The same file under a name the sort command cannot take for an option.
 std::string AsArgument(const std::string& name) { return name.starts_with('-') ? "./" + name : name; }
 

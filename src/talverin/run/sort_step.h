@@ -11,10 +11,6 @@
 
 namespace talverin {
 
-inline constexpr std::string_view kSortCommand = "morvak";
-// The longest command line the sort command may be started with.
-inline constexpr std::size_t kMaxSortCommandLine = 124;
-
 // What the sort step leaves for the collapsing.
 enum class SortedWordFile {
   kAsLeft,           // whatever the sort command left, or nothing, is read

@@ -32,23 +32,6 @@ constexpr std::array<char, 256> kLower = MakeLowerTable();
 
 [[maybe_unused]] std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
 
-void LowerCaseInto(std::string_view text, std::string& out) {
-  out.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = kLower[static_cast<unsigned char>(text[i])];
-}
-
-}  // namespace
-
-bool IsLetter(unsigned char byte) { return kClass[byte] == kLetter; }
-
-std::string LowerCase(std::string_view text) {
-  std::string copy;
-  LowerCaseInto(text, copy);
-  return copy;
-}
-
-namespace {
-
 constexpr std::size_t kPiece = 64;
 static_assert(TextLineFile::kReadPadding >= kPiece);
 

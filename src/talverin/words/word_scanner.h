@@ -13,11 +13,6 @@
 
 namespace talverin {
 
-// True for the 52 ASCII letters only.
-bool IsLetter(unsigned char byte);
-// A copy with A-Z replaced by a-z; every other byte, 0x80-0xFF included, unchanged.
-std::string LowerCase(std::string_view text);
-
 class WordScanner {
  public:
   // `number_of_words` grows by one for every word written.

@@ -135,19 +135,21 @@ TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
   }
 }
 
+// Every byte value between two letters: the 52 ASCII letters join them into one word, capitals
+// lower-cased; an apostrophe or hyphen joins them as it is; every other byte separates them.
 TEST(Letters, OnlyTheFiftyTwoAsciiLettersAndOnlyCapitalsChangeCase) {
-  std::string all;
-  int letters = 0;
   for (int byte = 0; byte < 256; ++byte) {
-    letters += IsLetter(static_cast<unsigned char>(byte)) ? 1 : 0;
-    all += static_cast<char>(byte);
+    const char c = static_cast<char>(byte);
+    std::vector<std::string> expected;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      expected = {std::string("x") + static_cast<char>(c >= 'a' ? c : c + 32) + "y"};
+    } else if (c == '\'' || c == '-') {
+      expected = {std::string("x") + c + "y"};
+    } else {
+      expected = {"x", "y"};
+    }
+    EXPECT_EQ(WordsOf({std::string("x") + c + "y"}), expected) << "byte " << byte;
   }
-  EXPECT_EQ(letters, 52);
-  std::string expected = all;
-  for (char& c : expected) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  EXPECT_EQ(LowerCase(all), expected);
 }
 
 }  // namespace
