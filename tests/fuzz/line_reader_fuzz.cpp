@@ -1,5 +1,5 @@
 // Fuzzes the line reader and the word scanner against the reference models. Each input is two
-// control bytes and the file's data. The reader is fed in pieces of random size, as a pipe
+// control bytes and the file's data. The reader is fed in reads of random size, as a pipe
 // would deliver them, with the end test asked a random number of times before each read; then
 // the same data goes through the run's own scanning phase, from a real text line file, and its
 // unsorted word file must hold exactly the reference's words up to the failure the rules
@@ -30,10 +30,10 @@ using namespace talverin;
 using fuzzing::Mismatch;
 using fuzzing::ReadAll;
 
-// A tiny generator, so the pieces depend on the input alone.
-class Pieces {
+// A tiny generator, so the read sizes depend on the input alone.
+class Dice {
  public:
-  explicit Pieces(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  explicit Dice(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
   std::uint32_t Next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
@@ -47,9 +47,9 @@ class Pieces {
 
 class ShortReads final : public lines::BlockSource {
  public:
-  ShortReads(std::string_view data, Pieces& pieces, std::size_t largest) : data_(data), pieces_(pieces), largest_(largest) {}
+  ShortReads(std::string_view data, Dice& dice, std::size_t largest) : data_(data), dice_(dice), largest_(largest) {}
   std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
-    std::size_t count = std::min({capacity, data_.size(), 1 + pieces_.Next() % largest_});
+    std::size_t count = std::min({capacity, data_.size(), 1 + dice_.Next() % largest_});
     std::copy_n(data_.data(), count, buffer);
     data_.remove_prefix(count);
     return count;
@@ -57,18 +57,18 @@ class ShortReads final : public lines::BlockSource {
 
  private:
   std::string_view data_;
-  Pieces& pieces_;
+  Dice& dice_;
   std::size_t largest_;
 };
 
 void CheckReader(std::string_view data, const std::vector<std::string>& expected, std::uint8_t control) {
-  Pieces pieces(control);
+  Dice dice(control);
   const std::size_t block_size = 1 + control % 37 + (control & 0x80 ? 512 : 0);
-  ShortReads source(data, pieces, block_size);
+  ShortReads source(data, dice, block_size);
   lines::LineReader reader(source, block_size);
   std::string_view line;
   for (const std::string& want : expected) {
-    for (std::uint32_t asks = pieces.Next() % 3; asks > 0; --asks) {
+    for (std::uint32_t asks = dice.Next() % 3; asks > 0; --asks) {
       if (reader.AtEnd()) Mismatch("end test true while a line is left");
     }
     if (!reader.ReadLine(line)) Mismatch("no line where one is left");

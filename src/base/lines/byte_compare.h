@@ -9,7 +9,7 @@
 namespace lines {
 
 // Whether `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), are equal: their first and last
-// Word-sized pieces, which overlap or meet, cover them.
+// Word-sized loads, which overlap or meet, cover them.
 template <typename Word>
 bool SameByTwoLoads(const char* a, const char* b, std::size_t n) {
   Word a_head, a_tail, b_head, b_tail;

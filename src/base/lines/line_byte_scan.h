@@ -19,8 +19,8 @@ constexpr char kNul = '\0';
 [[maybe_unused]] inline bool IsLineByte(char c) { return c == kCarriageReturn || c == kNul || c == kCtrlZ; }
 
 // The first CR, NUL or Ctrl-Z in [begin, end), or end. Every other byte is plain line text.
-// REQUIRES: 16 readable bytes after `end` (the block has them), so the last piece is one load
-// too, its bytes past `end` masked off.
+// REQUIRES: 16 readable bytes after `end` (the block has them), so the last bytes are one
+// load too, those past `end` masked off.
 [[gnu::always_inline]] inline const char* FindLineByte(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
@@ -28,9 +28,9 @@ constexpr char kNul = '\0';
   const __m128i nul = _mm_setzero_si128();
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   for (; p < end; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, nul)),
-                                      _mm_cmpeq_epi8(chunk, ctrl_z));
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(sixteen, cr), _mm_cmpeq_epi8(sixteen, nul)),
+                                      _mm_cmpeq_epi8(sixteen, ctrl_z));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (end - p < 16) mask &= (1u << (end - p)) - 1;
     if (mask != 0) return p + __builtin_ctz(mask);
@@ -42,25 +42,25 @@ constexpr char kNul = '\0';
 #endif
 }
 
-// Where a 64-byte piece holds the bytes that matter for cutting lines: bit i stands for the
-// piece's byte i. REQUIRES: 64 readable bytes at `piece`.
-struct PieceBytes {
+// Where a 64-byte window holds the bytes that matter for cutting lines: bit i stands for the
+// window's byte i. REQUIRES: 64 readable bytes at `window`.
+struct WindowBytes {
   std::uint64_t carriage_returns;
   std::uint64_t line_feeds;
   std::uint64_t others;  // NUL and Ctrl-Z
 };
 
-[[gnu::always_inline]] inline PieceBytes FindPieceBytes(const char* piece) {
-  PieceBytes found{0, 0, 0};
+[[gnu::always_inline]] inline WindowBytes FindWindowBytes(const char* window) {
+  WindowBytes found{0, 0, 0};
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
   const __m128i lf = _mm_set1_epi8(kLineFeed);
   const __m128i nul = _mm_setzero_si128();
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  for (int chunk = 0; chunk < 4; ++chunk) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 16 * chunk));
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * quarter));
     const auto bits = [&](__m128i hits) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0xFFFF) << (16 * chunk);
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0xFFFF) << (16 * quarter);
     };
     found.carriage_returns |= bits(_mm_cmpeq_epi8(bytes, cr));
     found.line_feeds |= bits(_mm_cmpeq_epi8(bytes, lf));
@@ -69,9 +69,9 @@ struct PieceBytes {
 #else
   for (int i = 0; i < 64; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (piece[i] == kCarriageReturn) found.carriage_returns |= bit;
-    if (piece[i] == kLineFeed) found.line_feeds |= bit;
-    if (piece[i] == kNul || piece[i] == kCtrlZ) found.others |= bit;
+    if (window[i] == kCarriageReturn) found.carriage_returns |= bit;
+    if (window[i] == kLineFeed) found.line_feeds |= bit;
+    if (window[i] == kNul || window[i] == kCtrlZ) found.others |= bit;
   }
 #endif
   return found;

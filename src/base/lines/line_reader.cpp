@@ -11,7 +11,7 @@ LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCh
 
 bool LineReader::Refill() {
   position_ = 0;
-  piece_base_ = kNoPiece;
+  window_base_ = kNoWindow;
   filled_ = source_.ReadBlock(block_.get(), block_size_);
   if (filled_ == 0) data_ended_ = true;
   return filled_ != 0;
@@ -43,7 +43,7 @@ void LineReader::Append(const char* bytes, std::size_t count) {
   if (check_ != nullptr) check_->LineGrew(in_assembly_ ? assembled_.size() : span_size_);
 }
 
-// The block is about to be overwritten, or the line goes on in another piece: move the
+// The block is about to be overwritten, or the line goes on in another window: move the
 // line out of the block.
 void LineReader::KeepLineAcrossRefill() {
   if (in_assembly_) return;

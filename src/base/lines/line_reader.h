@@ -28,7 +28,7 @@ class BlockSource {
 };
 
 // Told each time a line being cut has grown, with its length so far: the place to refuse
-// lines that are too long. Called once per piece of a line, not per byte.
+// lines that are too long. Called once per window of a line, not per byte.
 class LineGrowthCheck {
  public:
   virtual void LineGrew(std::size_t length) = 0;
@@ -42,7 +42,7 @@ class LineReader {
   LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr);
 
   // The byte that ends the data wherever it stands (Ctrl-Z).
-  // Bytes the block buffer holds past its block size, so that a scan can read whole pieces.
+  // Bytes the block buffer holds past its block size, so that a scan can read whole windows.
   static constexpr std::size_t kScanPadding = 64;
 
   // True exactly when no further line can be read; may read the next block to tell.
@@ -54,55 +54,55 @@ class LineReader {
   // Cuts the next line, without its line end, into `line` (valid until the next call on this
   // reader). Returns false, and leaves `line` alone, when the data has ended.
   bool ReadLine(std::string_view& line);
-  // Hands `take` each next line that lies whole in the block buffer and ends there in a CR
+  // Hands `on_line` each next line that lies whole in the block buffer and ends there in a CR
   // with the byte after it in the buffer too, so the line end is settled without a read: the
   // lines ReadLine would give, one after another, without a call for each. Stops at the first
   // line that is not such a line, for ReadLine to cut. Each line is valid during its call.
-  // `take` may return false to stop after its line; ReadWholeLines then returns false, and
+  // `on_line` may return false to stop after its line; ReadWholeLines then returns false, and
   // true when it stopped at a line for ReadLine.
-  template <typename Take>
-  bool ReadWholeLines(Take take) {
+  template <typename OnLine>
+  bool ReadWholeLines(OnLine on_line) {
     if (data_ended_) return true;
-    // The block is looked at a 64-byte piece at a time, through bit masks of its CRs, LFs and
+    // The block is looked at a 64-byte window at a time, through bit masks of its CRs, LFs and
     // other bytes that matter, so a line costs a few bit operations and no scan of its own.
-    constexpr std::size_t kPiece = 64;
+    constexpr std::size_t kWindow = 64;
     const char* const block = block_.get();
     std::size_t begin = position_;
-    std::size_t base = begin & ~(kPiece - 1);
-    // The piece last looked at is kept for the next call, which most often begins in it.
-    PieceBytes piece = base == piece_base_ ? piece_ : FindPieceBytes(block + base);
+    std::size_t base = begin & ~(kWindow - 1);
+    // The window last looked at is kept for the next call, which most often begins in it.
+    WindowBytes window = base == window_base_ ? window_ : FindWindowBytes(block + base);
     const auto stop_at = [&](std::size_t position) {
       position_ = position;
-      piece_base_ = base;
-      piece_ = piece;
+      window_base_ = base;
+      window_ = window;
     };
     for (;;) {
       // The first CR from `begin` on, unless a NUL or Ctrl-Z, or the block's end, comes first.
       const std::uint64_t from_begin = ~std::uint64_t{0} << (begin - base);
-      std::uint64_t returns = piece.carriage_returns & from_begin;
-      std::uint64_t others = piece.others & from_begin;
-      while (returns == 0 && others == 0 && base + kPiece < filled_) {
-        base += kPiece;
-        piece = FindPieceBytes(block + base);
-        returns = piece.carriage_returns;
-        others = piece.others;
+      std::uint64_t returns = window.carriage_returns & from_begin;
+      std::uint64_t others = window.others & from_begin;
+      while (returns == 0 && others == 0 && base + kWindow < filled_) {
+        base += kWindow;
+        window = FindWindowBytes(block + base);
+        returns = window.carriage_returns;
+        others = window.others;
       }
       if (returns == 0 || (others & ((returns & -returns) - 1)) != 0) break;
       const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(returns));
       if (stop + 1 >= filled_ || (stop != begin && block[stop - 1] == kLineFeed)) break;
       const std::string_view line(block + begin, stop - begin);
       begin = stop + (block[stop + 1] == kLineFeed ? 2 : 1);
-      if (begin >= base + kPiece) {
-        base = begin & ~(kPiece - 1);
-        piece = FindPieceBytes(block + base);
+      if (begin >= base + kWindow) {
+        base = begin & ~(kWindow - 1);
+        window = FindWindowBytes(block + base);
       }
-      if constexpr (std::is_same_v<decltype(take(line)), bool>) {
-        if (!take(line)) {
+      if constexpr (std::is_same_v<decltype(on_line(line)), bool>) {
+        if (!on_line(line)) {
           stop_at(begin);
           return false;
         }
       } else {
-        take(line);
+        on_line(line);
       }
     }
     stop_at(begin);
@@ -180,13 +180,13 @@ class LineReader {
   std::unique_ptr<char[]> block_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
-  // The bit masks of the piece of the block at piece_base_, while the block is unchanged.
-  static constexpr std::size_t kNoPiece = ~std::size_t{0};
-  std::size_t piece_base_ = kNoPiece;
-  PieceBytes piece_{};
+  // The bit masks of the window of the block at window_base_, while the block is unchanged.
+  static constexpr std::size_t kNoWindow = ~std::size_t{0};
+  std::size_t window_base_ = kNoWindow;
+  WindowBytes window_{};
   bool data_ended_ = false;
 
-  // The line being cut: a span of the block while it is one piece, else `assembled_`.
+  // The line being cut: a span of the block while it is one window, else `assembled_`.
   const char* span_ = nullptr;
   std::size_t span_size_ = 0;
   bool in_assembly_ = false;

@@ -50,9 +50,9 @@ ReportAddress AddressOf(const CallSite& site) {
 std::string FailureReportText(const Failure& failure) {
   const ReportAddress address = AddressOf(failure.site());
   std::string text;
-  for (const std::string_view piece : {lines::kLineEnd, MessageText(failure.number()), std::string_view(" in module "),
+  for (const std::string_view part : {lines::kLineEnd, MessageText(failure.number()), std::string_view(" in module "),
                                        kModuleName, std::string_view(" at address ")}) {
-    text.append(piece);
+    text.append(part);
   }
   text.append(FourHexDigits(address.base)).append(":").append(FourHexDigits(address.offset)).append(lines::kLineEnd);
   return text;

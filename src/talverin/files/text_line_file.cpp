@@ -111,7 +111,7 @@ TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity
     : file_(fd),
       writing_(writing),
       identity_(identity),
-      reader_(feed_, kBlockSize, &feed_),
+      reader_(reader_source_, kBlockSize, &reader_source_),
       out_block_(writing ? new char[kBlockSize + kWritePadding] : nullptr) {}
 
 TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
@@ -155,7 +155,7 @@ const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identit
   return nullptr;
 }
 
-std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
+std::size_t TextLineFile::ReaderSource::ReadBlock(char* buffer, std::size_t capacity) {
   const platform::ReadResult result = file_.file_.Read(buffer, capacity);
   if (result.error != 0) {
     Fail(ErrorNumberFor(FileOperation::kRead, result.error), file_.site_,
@@ -164,18 +164,18 @@ std::size_t TextLineFile::Feed::ReadBlock(char* buffer, std::size_t capacity) {
   return result.count;
 }
 
-void TextLineFile::Feed::LineGrew(std::size_t length) {
+void TextLineFile::ReaderSource::LineGrew(std::size_t length) {
   if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.file_.fd(), file_.path_));
   file_.line_charge_.Hold(length, file_.site_);
 }
 
 void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
-  for (const std::string_view piece : {text, lines::kLineEnd}) {
+  for (const std::string_view part : {text, lines::kLineEnd}) {
     std::size_t taken = 0;
-    while (taken < piece.size()) {
+    while (taken < part.size()) {
       if (out_filled_ == kBlockSize) HandOverBlock(site);
-      const std::size_t count = std::min(kBlockSize - out_filled_, piece.size() - taken);
-      std::memcpy(out_block_.get() + out_filled_, piece.data() + taken, count);
+      const std::size_t count = std::min(kBlockSize - out_filled_, part.size() - taken);
+      std::memcpy(out_block_.get() + out_filled_, part.data() + taken, count);
       out_filled_ += count;
       taken += count;
     }
@@ -194,7 +194,7 @@ void TextLineFile::HandOverBlock(CallSite site) {
 }
 
 // The pending block joins the platform file's pending chunk, and Close writes both out.
-platform::SystemError TextLineFile::Shut() {
+platform::SystemError TextLineFile::HandOverAndClose() {
   if (!file_.is_open()) return 0;
   platform::SystemError error = 0;
   if (writing_ && out_filled_ > 0) {
@@ -206,7 +206,7 @@ platform::SystemError TextLineFile::Shut() {
 }
 
 void TextLineFile::Close(CallSite site) {
-  const platform::SystemError error = Shut();
+  const platform::SystemError error = HandOverAndClose();
   const std::string path = error != 0 ? path_ : std::string();
   Unregister(this);  // destroys this file
   if (error != 0) Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path, error));
@@ -217,7 +217,7 @@ std::string TextLineFile::PastEnd() const {
 }
 
 void TextLineFile::CloseAll() {
-  for (auto& file : Registry()) file->Shut();
+  for (auto& file : Registry()) file->HandOverAndClose();
   Registry().clear();
 }
 

@@ -61,15 +61,15 @@ class TextLineFile final {
     text.Assign(line, site);
   }
   // ReadLine for each next line that lies whole in the block buffer, handing each to
-  // `take(line)`, valid during that call; stops where a line needs the next block or a closer
-  // look, which ReadLine then reads, and returns true; or, when `take` returns false, after
+  // `on_line(line)`, valid during that call; stops where a line needs the next block or a closer
+  // look, which ReadLine then reads, and returns true; or, when `on_line` returns false, after
   // that line, and returns false. Each line is charged to the store as ReadLine charges it.
-  template <typename Take>
-  bool ReadWholeLines(Take take, CallSite site = CallSite::current()) {
+  template <typename OnLine>
+  bool ReadWholeLines(OnLine on_line, CallSite site = CallSite::current()) {
     site_ = site;
     return reader_.ReadWholeLines([&](std::string_view line) {
       line_charge_.Hold(line.size(), site);
-      return take(line);
+      return on_line(line);
     });
   }
   // The lines ReadWholeLines would hand out, as one stretch of bytes with their line ends
@@ -144,9 +144,9 @@ class TextLineFile final {
 
  private:
   // Feeds the line reader from this file and refuses lines too long for a text.
-  class Feed final : public lines::BlockSource, public lines::LineGrowthCheck {
+  class ReaderSource final : public lines::BlockSource, public lines::LineGrowthCheck {
    public:
-    explicit Feed(TextLineFile& file) : file_(file) {}
+    explicit ReaderSource(TextLineFile& file) : file_(file) {}
     std::size_t ReadBlock(char* buffer, std::size_t capacity) override;
     void LineGrew(std::size_t length) override;
 
@@ -162,14 +162,14 @@ class TextLineFile final {
   void WriteLineAcrossBlocks(std::string_view text, CallSite site);
   void HandOverBlock(CallSite site);
   // Hands over what is pending and closes the platform file; the first error, if any.
-  platform::SystemError Shut();
+  platform::SystemError HandOverAndClose();
 
   platform::ChunkedFile file_;
   bool writing_;
   std::string path_;  // as resolved, for the explanation of a failure
   platform::FileIdentity identity_;
   CallSite site_;  // the caller of the operation in progress, for failures deep in a read
-  Feed feed_{*this};
+  ReaderSource reader_source_{*this};
   lines::LineReader reader_;
   StoreCharge line_charge_;  // the line last read
   std::unique_ptr<char[]> out_block_;

@@ -1,6 +1,6 @@
-// Copies the sorted word file to the word list, writing each run of neighbouring equal lines
+// Copies the sorted word file to the word list, writing each stretch of neighbouring equal lines
 // once. One pass, two lines held, no table of words seen: equal lines that the sort left
-// apart are written once for each run. An empty sorted word file ends the run with
+// apart are written once for each stretch. An empty sorted word file ends the run with
 // "Input past end of file" at the first read.
 #pragma once
 

@@ -32,19 +32,19 @@ constexpr std::array<char, 256> kLower = MakeLowerTable();
 
 [[maybe_unused]] std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
 
-constexpr std::size_t kPiece = 64;
-static_assert(TextLineFile::kReadPadding >= kPiece);
+constexpr std::size_t kWindow = 64;
+static_assert(TextLineFile::kReadPadding >= kWindow);
 
-// A 64-byte piece of a line: bit i tells whether byte i is a letter, or an apostrophe or
+// A 64-byte window of a line: bit i tells whether byte i is a letter, or an apostrophe or
 // hyphen (which may join letters into one word).
-struct PieceClasses {
+struct WindowClasses {
   std::uint64_t letters;
   std::uint64_t joiners;
 };
 
 // Writes the 64 bytes at `from` to `to` with A-Z made a-z and tells their letters and joiners.
-PieceClasses LowerPiece(const char* from, char* to) {
-  PieceClasses classes{0, 0};
+WindowClasses LowerWindow(const char* from, char* to) {
+  WindowClasses classes{0, 0};
 #if defined(__SSE2__)
   const __m128i upper_a = _mm_set1_epi8('A');
   const __m128i lower_a = _mm_set1_epi8('a');
@@ -52,22 +52,22 @@ PieceClasses LowerPiece(const char* from, char* to) {
   const __m128i case_bit = _mm_set1_epi8('a' - 'A');
   const __m128i apostrophe = _mm_set1_epi8('\'');
   const __m128i hyphen = _mm_set1_epi8('-');
-  for (int chunk = 0; chunk < 4; ++chunk) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + chunk * 16));
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + quarter * 16));
     // Unsigned "c - 'A' <= 25" marks the capitals; they get the case bit.
     const __m128i from_upper = _mm_sub_epi8(bytes, upper_a);
     const __m128i is_upper = _mm_cmpeq_epi8(_mm_min_epu8(from_upper, last), from_upper);
     bytes = _mm_add_epi8(bytes, _mm_and_si128(is_upper, case_bit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + chunk * 16), bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + quarter * 16), bytes);
     const __m128i from_lower = _mm_sub_epi8(bytes, lower_a);
     const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(from_lower, last), from_lower);
     const __m128i is_joiner = _mm_or_si128(_mm_cmpeq_epi8(bytes, apostrophe), _mm_cmpeq_epi8(bytes, hyphen));
-    const int shift = chunk * 16;
+    const int shift = quarter * 16;
     classes.letters |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_letter)) & 0xFFFF) << shift;
     classes.joiners |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_joiner)) & 0xFFFF) << shift;
   }
 #else
-  for (std::size_t i = 0; i < kPiece; ++i) {
+  for (std::size_t i = 0; i < kWindow; ++i) {
     to[i] = kLower[static_cast<unsigned char>(from[i])];
     if (ClassOf(to[i]) == kLetter) classes.letters |= std::uint64_t{1} << i;
     if (ClassOf(to[i]) == kJoiner) classes.joiners |= std::uint64_t{1} << i;
@@ -76,20 +76,20 @@ PieceClasses LowerPiece(const char* from, char* to) {
   return classes;
 }
 
-// Lower-cases piece `piece` of the text into `lowered`, its classes past the text's end
-// cleared. Unless the text may be read a piece past its end, the bytes of a last, partial
-// piece are read through a copy, so nothing past the text is read.
+// Lower-cases the text's window number `window` into `lowered`, its classes past the text's end
+// cleared. Unless the text may be read a window past its end, the bytes of a last, partial
+// window are read through a copy, so nothing past the text is read.
 template <bool kMayReadBeyond>
-PieceClasses LowerTextPiece(std::string_view text, std::size_t piece, char* lowered) {
-  const std::size_t at = piece * kPiece;
-  if (text.size() - at >= kPiece) return LowerPiece(text.data() + at, lowered + at);
-  PieceClasses classes{0, 0};
+WindowClasses LowerTextWindow(std::string_view text, std::size_t window, char* lowered) {
+  const std::size_t at = window * kWindow;
+  if (text.size() - at >= kWindow) return LowerWindow(text.data() + at, lowered + at);
+  WindowClasses classes{0, 0};
   if constexpr (kMayReadBeyond) {
-    classes = LowerPiece(text.data() + at, lowered + at);
+    classes = LowerWindow(text.data() + at, lowered + at);
   } else {
-    char tail[kPiece] = {};
+    char tail[kWindow] = {};
     std::memcpy(tail, text.data() + at, text.size() - at);
-    classes = LowerPiece(tail, lowered + at);
+    classes = LowerWindow(tail, lowered + at);
   }
   const std::uint64_t inside = (std::uint64_t{1} << (text.size() - at)) - 1;
   classes.letters &= inside;
@@ -99,37 +99,39 @@ PieceClasses LowerTextPiece(std::string_view text, std::size_t piece, char* lowe
 
 }  // namespace
 
-// Calls `take(start, end)` for each word of the text, in order, the text lower-cased into
+// Calls `on_word(start, end)` for each word of the text, in order, the text lower-cased into
 // `lowered_` on the way. The text is a line, or whole lines with their line ends, which
 // separate words as any other byte that is not a letter or joiner does. One pass over 64-byte
-// pieces, each looked at through bit masks: the bytes of words are the letters, and each
-// joiner with a letter directly before and after it (so the piece after is classed before
+// windows, each looked at through bit masks: the bytes of words are the letters, and each
+// joiner with a letter directly before and after it (so the window after is classed before
 // this one is settled); words start and end where a word bit differs from the one before it,
 // by turns. A word that runs to the end of the text ends at the zero bit past it, in the
-// piece after the last.
-template <WordScanner::Reach kReach, typename Take>
-[[gnu::always_inline]] inline void WordScanner::ForEachWord(std::string_view text, Take take) {
-  const std::size_t pieces = (text.size() + kPiece - 1) / kPiece;
-  // Past the pieces, room for a word's bytes to be copied as one whole load. The buffer only
+// window after the last.
+template <WordScanner::Reach kReach, typename OnWord>
+[[gnu::always_inline]] inline void WordScanner::ForEachWord(std::string_view text, OnWord on_word) {
+  const std::size_t windows = (text.size() + kWindow - 1) / kWindow;
+  // Past the windows, room for a word's bytes to be copied as one whole load. The buffer only
   // grows: a short line between two stretches of lines must not make the next one fill it anew.
-  const std::size_t room = pieces * kPiece + TextLineFile::kWritePadding;
+  const std::size_t room = windows * kWindow + TextLineFile::kWritePadding;
   if (lowered_.size() < room) lowered_.resize(room);
   char* const lowered = lowered_.data();
-  std::uint64_t letter_before = 0;  // bit 63 of the piece before, as bit 0
+  std::uint64_t letter_before = 0;  // bit 63 of the window before, as bit 0
   std::uint64_t word_before = 0;
   std::uint32_t start = 0;
   bool in_word = false;
-  PieceClasses here = pieces > 0 ? LowerTextPiece<kReach == Reach::kPieceBeyond>(text, 0, lowered) : PieceClasses{0, 0};
-  for (std::size_t piece = 0; piece <= pieces; ++piece) {
-    const PieceClasses next = piece + 1 < pieces ? LowerTextPiece<kReach == Reach::kPieceBeyond>(text, piece + 1, lowered) : PieceClasses{0, 0};
+  constexpr bool kBeyond = kReach == Reach::kWindowBeyond;
+  WindowClasses here = windows > 0 ? LowerTextWindow<kBeyond>(text, 0, lowered) : WindowClasses{0, 0};
+  for (std::size_t window = 0; window <= windows; ++window) {
+    const WindowClasses next =
+        window + 1 < windows ? LowerTextWindow<kBeyond>(text, window + 1, lowered) : WindowClasses{0, 0};
     const std::uint64_t before = (here.letters << 1) | letter_before;
     const std::uint64_t after = (here.letters >> 1) | (next.letters << 63);
     const std::uint64_t words = here.letters | (here.joiners & before & after);
     std::uint64_t changes = words ^ ((words << 1) | word_before);
-    const auto base = static_cast<std::uint32_t>(piece * kPiece);
+    const auto base = static_cast<std::uint32_t>(window * kWindow);
     for (; changes != 0; changes &= changes - 1) {
       const std::uint32_t at = base + static_cast<std::uint32_t>(__builtin_ctzll(changes));
-      if (in_word) take(start, at);
+      if (in_word) on_word(start, at);
       start = at;
       in_word = !in_word;
     }
@@ -177,7 +179,7 @@ void WordScanner::ScanFile(TextLineFile& text, CallSite site) {
       continue;
     }
     const std::string_view lines = text.TakeWholeLines(site);
-    if (!lines.empty()) WriteWords<Reach::kPieceBeyond>(lines);
+    if (!lines.empty()) WriteWords<Reach::kWindowBeyond>(lines);
   }
 }
 

@@ -26,11 +26,11 @@ class WordScanner {
   void ScanFile(TextLineFile& text, CallSite site = CallSite::current());
 
  private:
-  // How far past a text's end its bytes may be read: not at all, or a 64-byte piece.
-  enum class Reach { kTextOnly, kPieceBeyond };
+  // How far past a text's end its bytes may be read: not at all, or a 64-byte window.
+  enum class Reach { kTextOnly, kWindowBeyond };
 
-  template <Reach kReach, typename Take>
-  void ForEachWord(std::string_view text, Take take);
+  template <Reach kReach, typename OnWord>
+  void ForEachWord(std::string_view text, OnWord on_word);
   // Writes the words of a text whose words cannot run out of string space.
   template <Reach kReach>
   void WriteWords(std::string_view text);

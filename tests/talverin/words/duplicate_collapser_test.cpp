@@ -71,15 +71,15 @@ TEST(Collapsing, AgreesAcrossBlocks) {
 // skipping (CR alone, LF in a line, NUL, Ctrl-Z), at random places across blocks: the word
 // list is the stretches of the lines that reading one line at a time gives.
 TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
-  const std::vector<std::string> pieces = {"apple\r\n", "apple\r", "pear\r\n", "\r\n", "a\nb\r\n",
+  const std::vector<std::string> snippets = {"apple\r\n", "apple\r", "pear\r\n", "\r\n", "a\nb\r\n",
                                            "a\n\rb\r\n", "ap\0ple\r\n", "longer line of words\r\n"};
   std::mt19937 random(3);
   TempDir dir;
   for (int round = 0; round < 200; ++round) {
     std::string bytes;
     while (bytes.size() < 2000) {
-      const std::string& piece = pieces[random() % pieces.size()];
-      for (std::size_t copies = random() % 40; copies-- > 0;) bytes += piece;
+      const std::string& snippet = snippets[random() % snippets.size()];
+      for (std::size_t copies = random() % 40; copies-- > 0;) bytes += snippet;
     }
     if (round % 5 == 0) bytes.insert(1 + random() % (bytes.size() - 1), "\x1a");  // after the first byte: a line is left
     WriteFile(dir / "sw", bytes);

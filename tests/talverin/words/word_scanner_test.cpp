@@ -98,10 +98,10 @@ std::vector<std::string> WordsByTheRule(std::string_view line) {
   return words;
 }
 
-// Scanning a whole file, which takes most lines a block at a time in 64-byte pieces, gives
+// Scanning a whole file, which takes most lines a block at a time in 64-byte windows, gives
 // the words the rule gives for each of its lines: bytes that join or part words and cut lines
-// at random places, words running across piece edges, up to line ends and block ends. One
-// alphabet makes short words; the other, mostly letters, makes words longer than a piece.
+// at random places, words running across window edges, up to line ends and block ends. One
+// alphabet makes short words; the other, mostly letters, makes words longer than a window.
 TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
   constexpr char kMixed[] = {'a', 'B', 'c', 'z', 'Q', '\'', '-', ' ', '\r', '\n', '\r', '\n', '\0', '7'};
   constexpr char kLong[] = {'a', 'b', 'Z', 'y', 'm', 'N', 'q', 'E', '\'', '-', '\'', '-', ' ', '\r', '\n', '@'};
