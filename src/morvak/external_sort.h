@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "morvak/file_writer.h"
-#include "morvak/input_file.h"
-#include "morvak/output_mode.h"
-#include "morvak/progress.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/common/progress.h"
+#include "morvak/output/output_mode.h"
+#include "morvak/planning/input_file.h"
 
 namespace talverin::morvak {
 

@@ -9,11 +9,11 @@
 
 #include "base/platform/cleanup_signals.h"
 #include "base/platform/standard_streams.h"
+#include "morvak/common/failure.h"
+#include "morvak/common/memory_budget.h"
+#include "morvak/common/progress.h"
 #include "morvak/exit_status.h"
-#include "morvak/failure.h"
-#include "morvak/memory_budget.h"
 #include "morvak/options.h"
-#include "morvak/progress.h"
 #include "morvak/sort_job.h"
 
 namespace {

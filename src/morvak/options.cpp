@@ -3,8 +3,8 @@
 #include <cctype>
 #include <limits>
 
-#include "morvak/failure.h"
 #include "base/platform/command_line.h"
+#include "morvak/common/failure.h"
 
 namespace talverin::morvak {
 namespace {

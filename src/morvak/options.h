@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "morvak/output_mode.h"
+#include "morvak/output/output_mode.h"
 
 namespace talverin::morvak {
 

@@ -1,13 +1,13 @@
 #include "morvak/sort_job.h"
 
 #include "base/platform/path_resolver.h"
+#include "morvak/common/failure.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/common/memory_budget.h"
+#include "morvak/common/threads.h"
 #include "morvak/external_sort.h"
-#include "morvak/failure.h"
-#include "morvak/file_writer.h"
-#include "morvak/input_file.h"
-#include "morvak/memory_budget.h"
-#include "morvak/output_target.h"
-#include "morvak/thread_limit.h"
+#include "morvak/output/output_target.h"
+#include "morvak/planning/input_file.h"
 
 namespace talverin::morvak {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "morvak/output_mode.h"
-#include "morvak/progress.h"
+#include "morvak/common/progress.h"
+#include "morvak/output/output_mode.h"
 
 namespace talverin::morvak {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "morvak/failure.h"
+#include "morvak/common/failure.h"
 #include "morvak/sort_job.h"
 #include "reference.h"
 

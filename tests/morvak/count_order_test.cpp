@@ -9,10 +9,10 @@
 #include <limits>
 #include <random>
 
-#include "morvak/count_order.h"
-#include "morvak/line_join.h"
-#include "morvak/line_records.h"
-#include "morvak/run_merge.h"
+#include "morvak/common/line_records.h"
+#include "morvak/counting/line_join.h"
+#include "morvak/output/count_order.h"
+#include "morvak/runs/run_merge.h"
 #include "test_support.h"
 
 namespace talverin::tests {

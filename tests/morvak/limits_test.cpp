@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "morvak/line_table.h"
-#include "morvak/memory_budget.h"
+#include "morvak/common/memory_budget.h"
+#include "morvak/counting/line_table.h"
 #include "morvak_runner.h"
 
 namespace talverin::tests {

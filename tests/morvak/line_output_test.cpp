@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/platform/posix_file.h"
-#include "morvak/failure.h"
-#include "morvak/file_writer.h"
-#include "morvak/line_output.h"
+#include "morvak/common/failure.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/output/line_output.h"
 #include "test_support.h"
 
 namespace talverin::tests {

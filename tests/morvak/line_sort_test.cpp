@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvak/line_sort.h"
+#include "morvak/counting/line_sort.h"
 #include "morvak_runner.h"
 
 namespace talverin::tests {

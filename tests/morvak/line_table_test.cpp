@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "morvak/line_table.h"
+#include "morvak/counting/line_table.h"
 
 namespace talverin::tests {
 namespace {

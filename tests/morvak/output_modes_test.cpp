@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <map>
 
-#include "morvak/external_sort.h"
-#include "morvak/file_writer.h"
-#include "morvak/input_file.h"
-#include "morvak_runner.h"
 #include "base/platform/posix_file.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/external_sort.h"
+#include "morvak/planning/input_file.h"
+#include "morvak_runner.h"
 
 namespace talverin::tests {
 namespace {

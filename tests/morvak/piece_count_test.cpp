@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/platform/posix_file.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/common/progress.h"
 #include "morvak/external_sort.h"
-#include "morvak/file_writer.h"
-#include "morvak/input_file.h"
-#include "morvak/progress.h"
+#include "morvak/planning/input_file.h"
 #include "reference.h"
 #include "test_support.h"
 

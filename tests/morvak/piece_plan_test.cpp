@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "morvak/input_file.h"
-#include "morvak/piece_bounds.h"
-#include "morvak/piece_plan.h"
-#include "morvak/progress.h"
+#include "morvak/common/progress.h"
+#include "morvak/planning/input_file.h"
+#include "morvak/planning/piece_bounds.h"
+#include "morvak/planning/piece_plan.h"
 #include "test_support.h"
 
 namespace talverin::tests {

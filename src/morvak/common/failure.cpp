@@ -1,0 +1,18 @@
+#include "morvak/common/failure.h"
+
+#include <cstring>
+
+namespace talverin::morvak {
+
+void FailUsage(std::string message) { throw Failure(FailureKind::kUsage, std::move(message)); }
+
+void FailOnFile(std::string_view action, std::string_view file, int error) {
+  std::string message(action);
+  message += " '";
+  message += file;
+  message += "': ";
+  message += std::strerror(error);
+  throw Failure(FailureKind::kRun, std::move(message));
+}
+
+}  // namespace talverin::morvak

@@ -1,0 +1,92 @@
+#include "morvak/common/file_writer.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/lines/line_ends.h"
+#include "base/platform/posix_file.h"
+#include "morvak/common/failure.h"
+#include "morvak/common/line_records.h"
+#include "morvak/common/threads.h"
+
+namespace talverin::morvak {
+
+FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size)
+    : fd_(fd),
+      write_action_(std::move(write_action)),
+      display_name_(std::move(display_name)),
+      buffer_size_(buffer_size),
+      buffer_(new char[buffer_size]),
+      overlapped_(ThreadsAtOnce() > 1),
+      spare_(overlapped_ ? new char[buffer_size] : nullptr) {}
+
+FileWriter::~FileWriter() {
+  if (pending_.joinable()) pending_.join();
+}
+
+void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
+  const std::size_t record = line.size() + kLineEndSize;
+  while (count > 0) {
+    if (record > buffer_size_ - filled_) {
+      AppendLarge(line.data(), line.size());
+      Append(lines::kLineEnd.data(), kLineEndSize);
+      --count;
+      continue;
+    }
+    const auto copies = static_cast<std::size_t>(std::min<std::uint64_t>(count, (buffer_size_ - filled_) / record));
+    filled_ = static_cast<std::size_t>(PutRecords(buffer_.get() + filled_, line, copies) - buffer_.get());
+    count -= copies;
+  }
+}
+
+void FileWriter::AppendLarge(const char* bytes, std::size_t size) {
+  if (size < buffer_size_) {
+    HandOver();
+    std::memcpy(buffer_.get(), bytes, size);
+    filled_ = size;
+    return;
+  }
+  WriteThrough(bytes, size);
+}
+
+void FileWriter::WriteThrough(const char* bytes, std::size_t size) {
+  Flush();
+  const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
+  if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
+}
+
+void FileWriter::HandOver() {
+  FinishPending();
+  if (filled_ == 0) return;
+  if (!overlapped_) {
+    const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
+    filled_ = 0;
+    if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
+    return;
+  }
+  std::swap(buffer_, spare_);
+  const std::size_t size = filled_;
+  filled_ = 0;
+  try {
+    pending_ = std::thread([this, bytes = spare_.get(), size] { pending_error_ = platform::WriteAll(fd_, bytes, size).error; });
+  } catch (const std::system_error&) {
+    // No thread to spare: this block is written here and now.
+    const platform::WriteResult written = platform::WriteAll(fd_, spare_.get(), size);
+    if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
+  }
+}
+
+void FileWriter::FinishPending() {
+  if (!pending_.joinable()) return;
+  pending_.join();
+  const int error = pending_error_;
+  pending_error_ = 0;
+  if (error != 0) FailOnFile(write_action_, display_name_, error);
+}
+
+void FileWriter::Flush() {
+  HandOver();
+  FinishPending();
+}
+
+}  // namespace talverin::morvak

@@ -1,0 +1,45 @@
+#include "morvak/counting/byte_arena.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace talverin::morvak {
+
+std::size_t ByteArena::GrowthFor(std::size_t size) const {
+  if (FitsCurrent(size) || FitsNext(size)) return 0;
+  return std::max(chunk_size_, size);
+}
+
+const char* ByteArena::Store(std::string_view bytes) {
+  if (!FitsCurrent(bytes.size())) {
+    if (FitsNext(bytes.size())) {
+      ++current_;
+    } else {
+      // A new chunk goes right after the current one, so chunks kept from before stay in line.
+      const std::size_t size = std::max(chunk_size_, bytes.size());
+      const std::size_t at = chunks_.empty() ? 0 : current_ + 1;
+      chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), Chunk{std::unique_ptr<char[]>(new char[size]), size});
+      allocated_bytes_ += size;
+      current_ = at;
+    }
+    used_ = 0;
+  }
+  char* place = chunks_[current_].bytes.get() + used_;
+  if (!bytes.empty()) std::memcpy(place, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  return place;
+}
+
+void ByteArena::Reset() {
+  // A chunk made for one text longer than a chunk goes back: kept, it would count against
+  // every table after, and a table over its budget takes one line at a time.
+  std::erase_if(chunks_, [this](const Chunk& chunk) {
+    if (chunk.size <= chunk_size_) return false;
+    allocated_bytes_ -= chunk.size;
+    return true;
+  });
+  current_ = 0;
+  used_ = 0;
+}
+
+}  // namespace talverin::morvak

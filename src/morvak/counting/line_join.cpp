@@ -1,0 +1,68 @@
+#include "morvak/counting/line_join.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "morvak/common/task_threads.h"
+#include "morvak/common/threads.h"
+
+namespace talverin::morvak {
+namespace {
+
+constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kSmallestStretch = std::size_t{1} << 16;
+constexpr std::size_t kPrefetchDistance = 16;
+
+bool Same(const CountedLine& a, const CountedLine& b) {
+  return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
+}
+
+// Joins the stretch in place; returns how many lines are left at its front.
+std::size_t JoinStretch(std::span<CountedLine> lines) {
+  std::size_t kept = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (i + kPrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kPrefetchDistance].bytes);
+    if (Same(lines[kept], lines[i])) {
+      lines[kept].count += lines[i].count;
+    } else {
+      lines[++kept] = lines[i];
+    }
+  }
+  return lines.empty() ? 0 : kept + 1;
+}
+
+// Where the stretches begin, each moved on past the lines equal to the one before it.
+std::vector<std::size_t> StretchStarts(std::span<const CountedLine> lines, std::size_t stretches) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 1; i < stretches; ++i) {
+    std::size_t start = std::max(starts.back(), lines.size() * i / stretches);
+    while (start > 0 && start < lines.size() && Same(lines[start - 1], lines[start])) ++start;
+    starts.push_back(start);
+  }
+  starts.push_back(lines.size());
+  return starts;
+}
+
+}  // namespace
+
+std::size_t JoinEqualNeighbours(std::span<CountedLine> lines) {
+  const std::size_t threads = std::min<std::size_t>(ThreadsAtOnce(), kMaxThreads);
+  const std::size_t stretches = std::clamp<std::size_t>(lines.size() / kSmallestStretch, 1, threads);
+  const std::vector<std::size_t> starts = StretchStarts(lines, stretches);
+  std::vector<std::size_t> kept(stretches);
+  {
+    TaskThreads workers;
+    for (std::size_t i = 0; i < stretches; ++i) {
+      workers.Run([&, i] { kept[i] = JoinStretch(lines.subspan(starts[i], starts[i + 1] - starts[i])); });
+    }
+  }
+  std::size_t size = kept[0];
+  for (std::size_t i = 1; i < stretches; ++i) {
+    std::memmove(lines.data() + size, lines.data() + starts[i], kept[i] * sizeof(CountedLine));
+    size += kept[i];
+  }
+  return size;
+}
+
+}  // namespace talverin::morvak

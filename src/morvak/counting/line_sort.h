@@ -1,0 +1,20 @@
+// Sorts distinct lines into unsigned byte order, a line that begins another first. The lines
+// come from the line reader and so never hold a NUL byte, which lets a 0 byte stand for "the
+// line has ended" in the eight-byte keys the sort orders by, a byte at a time. A large array
+// is split by its first byte and the parts sorted on several threads; the order is the same.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "morvak/common/counted_line.h"
+
+namespace talverin::morvak {
+
+void SortLines(std::span<CountedLine> lines);
+// Sorts the lines of several arrays into `sorted`, which has room for all of them; the
+// arrays' `scratch` is overwritten. Each array is split by first byte on a thread of its
+// own, straight into its places in `sorted`, and the groups are then sorted on threads.
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted);
+
+}  // namespace talverin::morvak

@@ -1,0 +1,91 @@
+// Counts equal lines: a hash table of distinct lines with their counts, its bytes held in an
+// arena, everything inside a memory budget. When a new line would take the table past the
+// budget, Add refuses it, so the caller can write the table out as a run, Clear it and add the
+// line again. An empty table takes any line, however long.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "morvak/common/counted_line.h"
+#include "morvak/counting/byte_arena.h"
+#include "morvak/counting/line_hash.h"
+#include "morvak/counting/page_array.h"
+
+namespace talverin::morvak {
+
+inline constexpr std::size_t kCachedIndexBytes = std::size_t{4} << 20;
+
+class LineTable {
+ public:
+  explicit LineTable(std::size_t memory_budget);
+
+  // Makes room for `lines` distinct lines of about `line_size` bytes each at once, so that the
+  // index and the line array need not grow to that size step by step; nothing when the index,
+  // the line array and those lines' bytes would not fit the budget together, as such a table
+  // spills before it holds them anyway. REQUIRES: the table is empty.
+  void Reserve(std::size_t lines, std::size_t line_size);
+  // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
+  bool Add(std::string_view line) { return Add(line, KeyOf(line.data(), line.size())); }
+  // The same, with the line's KeyOf already made.
+  bool Add(std::string_view line, const LineKey& key);
+  // Starts fetching the memory that adding a line with this hash will look at first, so that
+  // a batch of lines can wait for memory together rather than one after another.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
+  // The distinct lines in byte order, valid until Clear. The sort reorders the table and
+  // overwrites its hashes, so only Clear may follow.
+  std::span<const CountedLine> SortedLines();
+  // The distinct lines in the order they were first met, valid until Clear, for the caller to
+  // reorder and to use their `scratch`. Gives up the index, so that whoever gathers the lines
+  // of several tables has its memory for that; only Clear may follow.
+  std::span<CountedLine> TakeLines();
+  void Clear();
+  bool empty() const { return size_ == 0; }
+  // Distinct lines held, and the memory they take, index and arena included.
+  std::size_t size() const { return size_; }
+  std::size_t used_bytes() const { return UsedBytes(); }
+  // Whether the table holds this line. REQUIRES: the index is still there (no TakeLines).
+  bool Contains(std::string_view line, const LineKey& key) const;
+  // Whether the index is small enough to stay in the processor's caches.
+  bool fits_in_cache() const { return index_slots_ * sizeof(Slot) <= kCachedIndexBytes; }
+
+ private:
+  // A slot of the index: position 0 is empty, else the line's place in `lines_` plus one.
+  // The slot holds the line's key words, which settle most matches without a look at the
+  // line elsewhere in memory, and, so that counting a repeat touches nothing else, the low
+  // 32 bits of its count; the line keeps the carries past them. Two slots fill a cache line.
+  struct alignas(32) Slot {
+    std::uint64_t words[kKeyWords];
+    std::uint32_t position;
+    std::uint32_t count;
+  };
+
+  // Where a line with this hash is looked for first: the high half of hash times slot count,
+  // so that the index may have any number of slots, and not only a power of two.
+  std::size_t HomeSlot(std::uint64_t hash) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * index_slots_) >> 64);
+  }
+  std::size_t NextSlot(std::size_t slot) const { return slot + 1 == index_slots_ ? 0 : slot + 1; }
+  void FoldSlotCounts();
+  bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
+  bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
+  bool MakeRoomForNew(std::size_t line_size);
+  // The size an array of `count` values of `value_size` bytes grows to.
+  std::size_t Grown(std::size_t count, std::size_t value_size) const;
+  void GrowLines();
+  void GrowIndex();
+  std::size_t UsedBytes() const;
+
+  std::size_t budget_;
+  ByteArena arena_;
+  PageArray<Slot> index_;
+  std::size_t index_slots_ = 0;
+  PageArray<CountedLine> lines_;
+  std::size_t lines_capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace talverin::morvak

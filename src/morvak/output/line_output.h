@@ -1,0 +1,38 @@
+// Writes sorted lines to the output in a record layout (line_records.h): with every copy,
+// the bytes that FileWriter::AppendLine gives line by line. The lines are cut into stretches whose
+// bytes are made on several threads, each into a buffer of its own, while the stretches made
+// before are written in order. Two rounds of stretches are held at once, their buffers within
+// a small share of the memory budget; a line whose bytes alone would outgrow a buffer is
+// handed to the output as it is. A refused write fails as FileWriter reports it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "morvak/common/counted_line.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/common/line_records.h"
+#include "morvak/common/line_sink.h"
+
+namespace talverin::morvak {
+
+// REQUIRES: the lines are distinct, unless every copy is written (a line written `a` times
+// and then `b` times gives the bytes of it written `a + b` times).
+void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
+                      FileWriter& output);
+
+// The records of one line, appended to the output.
+void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count);
+
+// Writes the merged lines it takes to the output in a layout, one line at a time.
+class LaidOutLines final : public LineSink {
+ public:
+  LaidOutLines(FileWriter& output, RecordLayout layout) : output_(output), layout_(layout) {}
+  void Take(std::string_view line, std::uint64_t count) override { AppendLaidOut(output_, layout_, line, count); }
+
+ private:
+  FileWriter& output_;
+  RecordLayout layout_;
+};
+
+}  // namespace talverin::morvak

@@ -1,0 +1,33 @@
+#include "morvak/planning/input_file.h"
+
+#include "base/platform/file_size.h"
+#include "morvak/common/failure.h"
+
+namespace talverin::morvak {
+
+InputFile::InputFile(const std::string& path, std::string display_name, Progress& progress)
+    : display_name_(std::move(display_name)), progress_(progress) {
+  const platform::OpenResult opened = platform::OpenExistingForReading(path);
+  if (opened.fd < 0) FailOnFile("cannot open", display_name_, opened.error);
+  fd_ = opened.fd;
+  platform::IdentityOf(fd_, identity_);
+}
+
+InputFile::~InputFile() { platform::CloseFile(fd_); }
+
+std::size_t InputFile::ReadBlock(char* buffer, std::size_t capacity) {
+  const platform::ReadResult read = platform::ReadSome(fd_, buffer, capacity);
+  if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
+  progress_.Read(read.count);
+  return read.count;
+}
+
+std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const {
+  const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset);
+  if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
+  return read.count;
+}
+
+std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }
+
+}  // namespace talverin::morvak

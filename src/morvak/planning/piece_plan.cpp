@@ -1,0 +1,74 @@
+#include "morvak/planning/piece_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "morvak/counting/line_hash.h"
+#include "morvak/counting/line_table.h"
+#include "morvak/planning/piece_source.h"
+
+namespace talverin::morvak {
+namespace {
+
+constexpr std::uint64_t kSampleBytes = std::uint64_t{1} << 20;
+constexpr std::size_t kSampleBlockSize = 64 * 1024;
+// Far more than a sample's table can take, so that a sample is never cut short.
+constexpr std::size_t kSampleBudget = std::size_t{256} << 20;
+// Room for the growth of a table's index and arrays, which grow by half as they fill.
+constexpr double kGrowthSlack = 1.5;
+
+struct Sample {
+  Sample() : table(kSampleBudget) {}
+  LineTable table;
+  std::uint64_t lines = 0;
+};
+
+void TakeSample(const InputFile& input, std::uint64_t begin, std::uint64_t end, Progress& quiet, Sample& sample) {
+  SharedProgress progress(quiet);
+  PieceSource source(input, begin, std::min(end, begin + kSampleBytes), progress);
+  lines::LineReader reader(source, kSampleBlockSize);
+  std::string_view line;
+  while (reader.ReadLine(line) && sample.table.Add(line)) ++sample.lines;
+}
+
+// The distinct lines among `lines` drawn from a file of `distinct` distinct lines, each line
+// as likely as any other.
+double DistinctAmong(double lines, double distinct) {
+  if (std::isinf(distinct)) return lines;
+  return distinct * -std::expm1(-lines / distinct);
+}
+
+}  // namespace
+
+PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget) {
+  const std::size_t pieces = bounds.size() - 1;
+  const std::uint64_t size = bounds.back();
+  Progress quiet;
+  Sample first;
+  Sample middle;
+  TakeSample(input, bounds[0], bounds[1], quiet, first);
+  TakeSample(input, bounds[pieces / 2], bounds[pieces / 2 + 1], quiet, middle);
+  if (first.lines == 0 || first.table.empty()) return {true, 0, 0, 0};
+  // The lines of the middle sample the first one holds too.
+  std::uint64_t shared = 0;
+  for (const CountedLine& line : middle.table.TakeLines()) {
+    if (first.table.Contains(line.text(), KeyOf(line.bytes, line.length))) ++shared;
+  }
+  const double distinct_in_file =
+      shared == 0 ? std::numeric_limits<double>::infinity()
+                  : static_cast<double>(first.table.size()) * static_cast<double>(middle.table.size()) / static_cast<double>(shared);
+  const double sample_bytes = static_cast<double>(std::min(kSampleBytes, bounds[1] - bounds[0]));
+  const double lines_per_byte = static_cast<double>(first.lines) / sample_bytes;
+  const double bytes_per_line = kGrowthSlack * static_cast<double>(first.table.used_bytes()) / static_cast<double>(first.table.size());
+  const double piece_lines = lines_per_byte * static_cast<double>(size) / static_cast<double>(pieces);
+  const double file_lines = lines_per_byte * static_cast<double>(size);
+  const double lines_per_piece = DistinctAmong(piece_lines, distinct_in_file);
+  const double lines_in_file = DistinctAmong(file_lines, distinct_in_file);
+  const bool pieces_fit = lines_per_piece * bytes_per_line <= static_cast<double>(memory_budget / pieces);
+  const bool one_table_fits = lines_in_file * bytes_per_line <= static_cast<double>(memory_budget);
+  return {pieces_fit || !one_table_fits, static_cast<std::size_t>(lines_per_piece), static_cast<std::size_t>(lines_in_file),
+          static_cast<std::size_t>(std::ceil(1 / lines_per_byte))};
+}
+
+}  // namespace talverin::morvak

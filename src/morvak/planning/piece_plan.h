@@ -1,0 +1,31 @@
+// Whether counting a file in pieces, each in a table of its own with its share of the memory
+// budget, pays. It does when lines repeat a lot (the tables stay small) and when nearly every
+// line is new (no line is held twice); it does not when many distinct lines recur all over
+// the file: then every piece's table holds most of them, and tables that one table would
+// have held in memory spill runs to disk. Told apart by two small samples, from the start and
+// the middle of the file: their distinct lines and how many the two share estimate how many
+// distinct lines the file has (the capture-recapture estimate) and so how large the tables
+// grow, which also lets each table start near the size it will reach.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "morvak/planning/input_file.h"
+
+namespace talverin::morvak {
+
+struct PiecesOutlook {
+  bool pay;
+  // The distinct lines a piece's table is expected to hold, and one table of the whole file.
+  std::size_t lines_per_piece;
+  std::size_t lines_in_file;
+  // The bytes a line takes in the file, on average, its line end included.
+  std::size_t line_size;
+};
+
+// `bounds` are the pieces' starts and the file's end, as PieceBounds gives them.
+PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget);
+
+}  // namespace talverin::morvak
