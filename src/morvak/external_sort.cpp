@@ -26,7 +26,7 @@
 #include "morvak/runs/run_file.h"
 #include "morvak/runs/run_merge.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::size_t kSmallestRunReadBuffer = 16 * 1024;
@@ -298,4 +298,4 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   WriteCounted(counts, settings, output, progress);
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -16,7 +16,7 @@
 #include "morvak/output/output_mode.h"
 #include "morvak/planning/input_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 struct SortSettings {
   std::size_t memory_budget;
@@ -31,4 +31,4 @@ struct SortSettings {
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace talverin::morvak;
+using namespace morvak;
 
 constexpr std::string_view kVersionText = "morvak 1.0.0\n";
 constexpr std::string_view kStopMessage = "morvak: stopped by a signal; temporary files removed\n";

@@ -6,7 +6,7 @@
 #include "base/platform/command_line.h"
 #include "morvak/common/failure.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr int kBitsPerSuffixStep = 10;
@@ -104,4 +104,4 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -10,7 +10,7 @@
 
 #include "morvak/output/output_mode.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 struct Options {
   bool show_help = false;
@@ -28,4 +28,4 @@ Options ParseOptions(const std::vector<std::string>& arguments);
 // letter case); no suffix means bytes. Empty when malformed, zero or too large.
 std::optional<std::size_t> ParseSize(const std::string& text);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -9,7 +9,7 @@
 #include "morvak/output/output_target.h"
 #include "morvak/planning/input_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 void RunSort(const SortRequest& request, Progress& progress) {
   if (request.output.empty()) FailUsage("OUTPUT name is empty");
@@ -33,4 +33,4 @@ void RunSort(const SortRequest& request) {
   RunSort(request, none);
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -11,7 +11,7 @@
 #include "morvak/common/progress.h"
 #include "morvak/output/output_mode.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 struct SortRequest {
   std::string input;
@@ -26,4 +26,4 @@ void RunSort(const SortRequest& request, Progress& progress);
 // The same, showing no progress.
 void RunSort(const SortRequest& request);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

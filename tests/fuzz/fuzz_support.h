@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace talverin::fuzzing {
+namespace fuzzing {
 
 [[noreturn]] inline void Mismatch(const std::string& what) {
   std::fprintf(stderr, "mismatch: %s\n", what.c_str());
@@ -35,4 +35,4 @@ inline std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
-}  // namespace talverin::fuzzing
+}  // namespace fuzzing

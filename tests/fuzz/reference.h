@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talverin::reference {
+namespace reference {
 
 // The lines of `data`, without their line ends, as a reader gives them until it is at its end.
 inline std::vector<std::string> CutLines(std::string_view data) {
@@ -99,4 +99,4 @@ inline std::string Joined(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-}  // namespace talverin::reference
+}  // namespace reference

@@ -52,8 +52,8 @@ done < <(find "$root/src" -name '*.cpp' | sort)
     printf 'fun:%s\n' "_ZN$space*" "_ZNK$space*" "_ZZN$space*" "_ZZNK$space*"
   done
 } >"$build/coverage-allowed.txt"
-printf '%s\n' 'fun:_ZN8talverin9reference*' 'fun:_ZN8talverin7fuzzing*' 'fun:_ZZN8talverin9reference*' \
-  'fun:_ZZN8talverin7fuzzing*' >"$build/coverage-ignored.txt"
+printf '%s\n' 'fun:_ZN9reference*' 'fun:_ZN7fuzzing*' 'fun:_ZZN9reference*' 'fun:_ZZN7fuzzing*' \
+  >"$build/coverage-ignored.txt"
 {
   echo "CXX := $cxx"
   echo "FLAGS := -std=c++20 -O1 -g -Wall -Wextra -fno-omit-frame-pointer -fno-sanitize-recover=all -I$root/src -I$here"

@@ -24,7 +24,6 @@
 
 namespace {
 
-using namespace talverin;
 using fuzzing::Mismatch;
 using fuzzing::ReadAll;
 

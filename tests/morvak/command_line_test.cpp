@@ -7,7 +7,7 @@
 #include "morvak/options.h"
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 using morvak::ParseSize;
@@ -97,4 +97,4 @@ TEST(MorvakCommandLineTest, SizesParseWithSuffixes) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -15,7 +15,7 @@
 #include "morvak/runs/run_merge.h"
 #include "test_support.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 using morvak::CountedLine;
@@ -109,4 +109,4 @@ TEST(CountOrderTest, EqualNeighboursJoinWhereverStretchesAreCut) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -16,7 +16,7 @@
 
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr rlim_t kSmallFileLimit = 64 * 1024;
@@ -202,4 +202,4 @@ TEST(MorvakFailureTest, EmptyOutputNameIsAUsageError) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -11,7 +11,7 @@
 #include "morvak/counting/line_table.h"
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 using morvak::kMebibyte;
@@ -98,4 +98,4 @@ TEST(MorvakLimitsTest, DefaultBudgetFollowsTheSmallestLimit) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

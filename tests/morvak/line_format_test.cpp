@@ -4,7 +4,7 @@
 
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 struct FormatCase {
@@ -54,4 +54,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, MorvakLineFormatTest, ::testing::ValuesIn(kCases
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -13,7 +13,7 @@
 #include "morvak/output/line_output.h"
 #include "test_support.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 // As small as the writer's buffers get, so that a few megabytes of lines make many rounds.
@@ -96,4 +96,4 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -13,7 +13,7 @@
 #include "morvak/counting/line_sort.h"
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 using Counted = std::pair<std::string, std::uint64_t>;
@@ -85,4 +85,4 @@ TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

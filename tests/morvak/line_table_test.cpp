@@ -9,7 +9,7 @@
 
 #include "morvak/counting/line_table.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr std::size_t kLargeBudget = std::size_t{256} << 20;
@@ -71,4 +71,4 @@ TEST(LineTableTest, ReservationLeavesRoomForItsLines) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr char kAlphabet[] = "abcz\x80\xff";
@@ -45,4 +45,4 @@ std::string SortedWithCrLf(std::vector<std::string> lines) {
   return JoinedWithCrLf(lines);
 }
 
-}  // namespace talverin::tests
+}  // namespace morvak::tests

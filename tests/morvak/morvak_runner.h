@@ -7,7 +7,7 @@
 
 #include "test_support.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 
 // Whether the programs are built with the address sanitizer, which maps terabytes of shadow
 // memory (no address-space limit allows it) and reads /proc to start.
@@ -26,4 +26,4 @@ std::string JoinedWithCrLf(const std::vector<std::string>& lines);
 // What the sort must give: the lines in byte order, each ending in CR LF.
 std::string SortedWithCrLf(std::vector<std::string> lines);
 
-}  // namespace talverin::tests
+}  // namespace morvak::tests

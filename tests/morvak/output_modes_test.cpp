@@ -14,7 +14,7 @@
 #include "morvak/planning/input_file.h"
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 using morvak::OutputMode;
@@ -146,4 +146,4 @@ TEST_F(MorvakGeneratedModesTest, PiecesOnSeveralThreadsJoinTheirLines) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -14,7 +14,7 @@
 
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr char kInput[] = "pear\r\napple\r\npear\r\n";
@@ -140,4 +140,4 @@ TEST(MorvakOutputTest, SymbolicLinkStaysAndTheFileItLeadsToIsWritten) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -16,7 +16,7 @@
 #include "reference.h"
 #include "test_support.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 class PieceCountTest : public ::testing::Test {
@@ -83,4 +83,4 @@ TEST_F(PieceCountTest, PiecesThatSpillRunsMergeWithTheRest) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -12,7 +12,7 @@
 #include "morvak/planning/piece_plan.h"
 #include "test_support.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr std::size_t kFileBytes = 16 << 20;
@@ -47,4 +47,4 @@ TEST(PiecePlanTest, PiecesPayUnlessEveryPieceWouldHoldWhatOneTableHolds) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

@@ -10,7 +10,7 @@
 
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr std::size_t kFedLines = 50000;
@@ -102,4 +102,4 @@ TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

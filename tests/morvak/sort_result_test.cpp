@@ -5,7 +5,7 @@
 
 #include "morvak_runner.h"
 
-namespace talverin::tests {
+namespace morvak::tests {
 namespace {
 
 constexpr std::size_t kManyLines = 150000;  // about 3 MB, mostly distinct
@@ -85,4 +85,4 @@ TEST(MorvakSortNamesTest, NamesMatchWithoutLetterCaseAndNewFilesKeepTheirSpellin
 }
 
 }  // namespace
-}  // namespace talverin::tests
+}  // namespace morvak::tests

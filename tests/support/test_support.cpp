@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace talverin::tests {
+namespace tests {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -176,4 +176,4 @@ std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::si
   return bytes;
 }
 
-}  // namespace talverin::tests
+}  // namespace tests

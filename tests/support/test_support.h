@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talverin::tests {
+namespace tests {
 
 class TempDir {
  public:
@@ -80,4 +80,12 @@ std::vector<char*> Pointers(std::vector<std::string>& strings);
 std::string TalverinBinary();
 std::string MorvakBinary();
 
+}  // namespace tests
+
+// Each program's tests live in a namespace of their own and use these helpers unqualified.
+namespace talverin::tests {
+using namespace ::tests;
 }  // namespace talverin::tests
+namespace morvak::tests {
+using namespace ::tests;
+}  // namespace morvak::tests

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace talverin::morvak {
+namespace morvak {
 
 struct CountedLine {
   const char* bytes;
@@ -18,4 +18,4 @@ struct CountedLine {
   std::string_view text() const { return {bytes, length}; }
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace talverin::morvak {
+namespace morvak {
 
 void FailUsage(std::string message) { throw Failure(FailureKind::kUsage, std::move(message)); }
 
@@ -15,4 +15,4 @@ void FailOnFile(std::string_view action, std::string_view file, int error) {
   throw Failure(FailureKind::kRun, std::move(message));
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace talverin::morvak {
+namespace morvak {
 
 enum class FailureKind { kUsage, kRun };
 
@@ -27,4 +27,4 @@ class Failure {
 // "cannot read 'words.txt': Input/output error".
 [[noreturn]] void FailOnFile(std::string_view action, std::string_view file, int error);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -9,7 +9,7 @@
 #include "morvak/common/line_records.h"
 #include "morvak/common/threads.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size)
     : fd_(fd),
@@ -89,4 +89,4 @@ void FileWriter::Flush() {
   FinishPending();
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <thread>
 
-namespace talverin::morvak {
+namespace morvak {
 
 class FileWriter {
  public:
@@ -59,4 +59,4 @@ class FileWriter {
   int pending_error_ = 0;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -12,7 +12,7 @@
 
 #include "base/lines/line_ends.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 inline constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
 
@@ -79,4 +79,4 @@ char* PutLaidOut(char* at, std::string_view line, std::uint64_t count) {
   return PutRecords(at, line, 1);
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

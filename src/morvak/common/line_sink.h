@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace talverin::morvak {
+namespace morvak {
 
 class LineSink {
  public:
@@ -15,4 +15,4 @@ class LineSink {
   ~LineSink() = default;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

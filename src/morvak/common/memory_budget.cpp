@@ -5,7 +5,7 @@
 #include "base/platform/physical_memory.h"
 #include "base/platform/resource_limits.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::size_t kDefaultShareDivisor = 4;
@@ -41,4 +41,4 @@ std::size_t BufferSizeFor(std::size_t memory_budget) {
   return std::clamp(memory_budget / kBuffersPerBudget, kSmallestBuffer, kLargestBuffer);
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace talverin::morvak {
+namespace morvak {
 
 inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 inline constexpr std::size_t kMinimumMemoryBudget = 64 * 1024;
@@ -22,4 +22,4 @@ std::size_t BufferSizeFor(std::size_t memory_budget);
 // The default budget when the process may have `available` bytes (0: not known).
 std::size_t DefaultMemoryBudget(std::size_t available);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -7,7 +7,7 @@
 #include "base/platform/monotonic_clock.h"
 #include "base/platform/standard_streams.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::uint64_t kQuietMs = 1000;
@@ -94,4 +94,4 @@ void Progress::Erase() {
   shown_width_ = 0;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

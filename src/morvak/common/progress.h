@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace talverin::morvak {
+namespace morvak {
 
 class Progress {
  public:
@@ -58,4 +58,4 @@ class Progress {
   std::size_t shown_width_ = 0;  // columns the line takes on the screen now; 0 when not shown
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

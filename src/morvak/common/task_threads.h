@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace talverin::morvak {
+namespace morvak {
 
 class TaskThreads {
  public:
@@ -25,4 +25,4 @@ class TaskThreads {
   std::vector<std::jthread> threads_;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

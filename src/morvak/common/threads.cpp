@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 // Set before a sort starts its threads, read by them.
@@ -21,4 +21,4 @@ unsigned ThreadsAtOnce() {
 
 void LimitThreadsAtOnce(unsigned limit) { limit_set.store(limit, std::memory_order_relaxed); }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

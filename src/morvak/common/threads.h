@@ -3,11 +3,11 @@
 // processor, so one setting holds for the whole sort.
 #pragma once
 
-namespace talverin::morvak {
+namespace morvak {
 
 // The processor's cores (at least one), or the limit, when one is set and lower.
 unsigned ThreadsAtOnce();
 // 0 lifts the limit.
 void LimitThreadsAtOnce(unsigned limit);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace talverin::morvak {
+namespace morvak {
 
 std::size_t ByteArena::GrowthFor(std::size_t size) const {
   if (FitsCurrent(size) || FitsNext(size)) return 0;
@@ -42,4 +42,4 @@ void ByteArena::Reset() {
   used_ = 0;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

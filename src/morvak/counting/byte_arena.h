@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talverin::morvak {
+namespace morvak {
 
 class ByteArena {
  public:
@@ -38,4 +38,4 @@ class ByteArena {
   std::size_t allocated_bytes_ = 0;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

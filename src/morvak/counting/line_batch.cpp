@@ -2,7 +2,7 @@
 
 #include "morvak/counting/line_hash.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 // Enough lines in flight to hide memory latency, few enough to stay in the first-level cache.
@@ -30,4 +30,4 @@ bool LineBatch::Fill(lines::LineReader& reader) {
   return !ends_.empty();
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -12,7 +12,7 @@
 #include "base/lines/line_reader.h"
 #include "morvak/counting/line_hash.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 class LineBatch {
  public:
@@ -33,4 +33,4 @@ class LineBatch {
   std::vector<LineKey> keys_;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

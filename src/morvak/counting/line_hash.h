@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace talverin::morvak {
+namespace morvak {
 
 inline constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
 inline constexpr std::uint64_t kHashFinalMultiplier = 0xBF58476D1CE4E5B9ull;
@@ -70,4 +70,4 @@ inline LineKey KeyOf(const char* bytes, std::size_t size) {
   return key;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

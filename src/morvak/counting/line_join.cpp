@@ -7,7 +7,7 @@
 #include "morvak/common/task_threads.h"
 #include "morvak/common/threads.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr unsigned kMaxThreads = 8;
@@ -65,4 +65,4 @@ std::size_t JoinEqualNeighbours(std::span<CountedLine> lines) {
   return size;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

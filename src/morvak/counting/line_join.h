@@ -9,9 +9,9 @@
 
 #include "morvak/common/counted_line.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 // Returns how many lines are left.
 std::size_t JoinEqualNeighbours(std::span<CountedLine> lines);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

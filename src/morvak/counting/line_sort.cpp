@@ -10,7 +10,7 @@
 #include "morvak/common/task_threads.h"
 #include "morvak/common/threads.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::size_t kKeyBytes = 8;
@@ -213,4 +213,4 @@ void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine
   SortInParallel(std::move(groups), ThreadCount());
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -9,7 +9,7 @@
 
 #include "morvak/common/counted_line.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 void SortLines(std::span<CountedLine> lines);
 // Sorts the lines of several arrays into `sorted`, which has room for all of them; the
@@ -17,4 +17,4 @@ void SortLines(std::span<CountedLine> lines);
 // own, straight into its places in `sorted`, and the groups are then sorted on threads.
 void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -5,7 +5,7 @@
 #include "base/lines/byte_compare.h"
 #include "morvak/counting/line_sort.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::size_t kInitialLines = 256;
@@ -184,4 +184,4 @@ void LineTable::Clear() {
   arena_.Reset();
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -15,7 +15,7 @@
 #include "morvak/counting/line_hash.h"
 #include "morvak/counting/page_array.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 inline constexpr std::size_t kCachedIndexBytes = std::size_t{4} << 20;
 
@@ -88,4 +88,4 @@ class LineTable {
   std::size_t size_ = 0;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -13,7 +13,7 @@
 
 #include "base/platform/zeroed_pages.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 // An array read at random before it is written wants its pages made at once.
 enum class PageUse { kWrittenFirst, kReadFirst };
@@ -64,4 +64,4 @@ class PageArray {
   std::size_t size_ = 0;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

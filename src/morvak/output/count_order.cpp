@@ -7,7 +7,7 @@
 #include "morvak/common/memory_budget.h"
 #include "morvak/output/line_output.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr unsigned kKeyBits = 64;
@@ -131,4 +131,4 @@ std::vector<Run> CountRuns::TakeRuns() {
   return std::move(runs_);
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -17,7 +17,7 @@
 #include "morvak/counting/byte_arena.h"
 #include "morvak/runs/run_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 // Where each line stands in the order by count: the first is lines[places[0]], and so on.
 // REQUIRES (for both): the lines are distinct and in byte order.
@@ -50,4 +50,4 @@ class CountRuns final : public LineSink {
   std::vector<Run> runs_;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

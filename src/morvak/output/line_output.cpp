@@ -8,7 +8,7 @@
 #include "morvak/common/line_records.h"
 #include "morvak/common/threads.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::size_t kSmallestStretch = 64 * 1024;
@@ -135,4 +135,4 @@ void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, s
   }
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -14,7 +14,7 @@
 #include "morvak/common/line_records.h"
 #include "morvak/common/line_sink.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 // REQUIRES: the lines are distinct, unless every copy is written (a line written `a` times
 // and then `b` times gives the bytes of it written `a + b` times).
@@ -35,4 +35,4 @@ class LaidOutLines final : public LineSink {
   RecordLayout layout_;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -5,7 +5,7 @@
 
 #include "morvak/common/line_records.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 enum class OutputMode { kEveryLine, kUnique, kCount, kByCount };
 
@@ -14,4 +14,4 @@ inline RecordLayout LayoutOf(OutputMode mode) {
   return mode == OutputMode::kUnique ? RecordLayout::kOnce : RecordLayout::kCounted;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -9,7 +9,7 @@
 #include "base/platform/posix_file.h"
 #include "morvak/common/failure.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr char kTempStem[] = ".morvak-";
@@ -79,4 +79,4 @@ void OutputTarget::Commit() {
   platform::DropCleanupPath(temp_.cleanup);
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -11,7 +11,7 @@
 
 #include "base/platform/temp_files.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 class OutputTarget {
  public:
@@ -39,4 +39,4 @@ class OutputTarget {
   platform::NamedTempFile temp_;  // for an output written in order, only its descriptor
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -3,7 +3,7 @@
 #include "base/platform/file_size.h"
 #include "morvak/common/failure.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 InputFile::InputFile(const std::string& path, std::string display_name, Progress& progress)
     : display_name_(std::move(display_name)), progress_(progress) {
@@ -30,4 +30,4 @@ std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t 
 
 std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -12,7 +12,7 @@
 #include "base/lines/line_reader.h"
 #include "base/platform/posix_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 class InputFile final : public lines::BlockSource {
  public:
@@ -36,4 +36,4 @@ class InputFile final : public lines::BlockSource {
   platform::FileIdentity identity_;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

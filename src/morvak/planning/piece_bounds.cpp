@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::size_t kWindowSize = 64 * 1024;
@@ -49,4 +49,4 @@ std::vector<std::uint64_t> PieceBounds(const InputFile& file, std::uint64_t size
   return bounds;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -11,7 +11,7 @@
 
 #include "morvak/planning/input_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 // The pieces' starts, in order, then `size`: at most `pieces` + 1 offsets, fewer when the file
 // has too few places to cut (a single piece, {0, size}, when it has none). The pieces are near
@@ -19,4 +19,4 @@ namespace talverin::morvak {
 // is read at most once.
 std::vector<std::uint64_t> PieceBounds(const InputFile& file, std::uint64_t size, std::size_t pieces);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

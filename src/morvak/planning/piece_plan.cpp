@@ -8,7 +8,7 @@
 #include "morvak/counting/line_table.h"
 #include "morvak/planning/piece_source.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr std::uint64_t kSampleBytes = std::uint64_t{1} << 20;
@@ -71,4 +71,4 @@ PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64
           static_cast<std::size_t>(std::ceil(1 / lines_per_byte))};
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

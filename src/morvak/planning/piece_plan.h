@@ -14,7 +14,7 @@
 
 #include "morvak/planning/input_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 struct PiecesOutlook {
   bool pay;
@@ -28,4 +28,4 @@ struct PiecesOutlook {
 // `bounds` are the pieces' starts and the file's end, as PieceBounds gives them.
 PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget);
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -5,7 +5,7 @@
 
 #include "base/lines/line_ends.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 std::size_t PieceSource::ReadBlock(char* buffer, std::size_t capacity) {
   if (held_end_of_data_ || next_ >= end_) return 0;
@@ -21,4 +21,4 @@ std::size_t PieceSource::ReadBlock(char* buffer, std::size_t capacity) {
   return count;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

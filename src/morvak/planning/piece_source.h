@@ -12,7 +12,7 @@
 #include "morvak/common/progress.h"
 #include "morvak/planning/input_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 // Progress shared by the threads that read pieces at once.
 class SharedProgress {
@@ -44,4 +44,4 @@ class PieceSource final : public lines::BlockSource {
   bool held_end_of_data_ = false;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

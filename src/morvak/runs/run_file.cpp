@@ -8,7 +8,7 @@
 #include "base/platform/temp_files.h"
 #include "morvak/common/failure.h"
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 constexpr unsigned kNumberDigitBits = 7;
@@ -103,4 +103,4 @@ bool RunReader::Next() {
   return true;
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -17,7 +17,7 @@
 #include "morvak/common/line_sink.h"
 #include "morvak/common/progress.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 class SpillFile;
 
@@ -89,4 +89,4 @@ class RunReader {
   std::uint64_t count_ = 0;
 };
 
-}  // namespace talverin::morvak
+}  // namespace morvak

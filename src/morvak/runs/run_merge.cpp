@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace talverin::morvak {
+namespace morvak {
 namespace {
 
 // The heap keeps the run with the least current line on top.
@@ -67,4 +67,4 @@ void MergeRunsByCount(std::span<RunReader* const> runs, LineSink& sink) {
   }
 }
 
-}  // namespace talverin::morvak
+}  // namespace morvak

@@ -9,9 +9,9 @@
 #include "morvak/common/line_sink.h"
 #include "morvak/runs/run_file.h"
 
-namespace talverin::morvak {
+namespace morvak {
 
 void MergeRuns(std::span<RunReader* const> runs, LineSink& sink);
 void MergeRunsByCount(std::span<RunReader* const> runs, LineSink& sink);
 
-}  // namespace talverin::morvak
+}  // namespace morvak
