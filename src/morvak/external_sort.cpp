@@ -10,7 +10,6 @@
 #include "base/platform/resource_limits.h"
 #include "morvak/common/failure.h"
 #include "morvak/common/memory_budget.h"
-#include "morvak/common/task_threads.h"
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_batch.h"
 #include "morvak/counting/line_hash.h"
@@ -37,8 +36,6 @@ constexpr std::size_t kMaxRunsPerMerge = 128;
 // Descriptors kept free of spill files: the standard three, the input, the output and the
 // system's own (a terminal, a library), with room to spare.
 constexpr std::size_t kKeptDescriptors = 16;
-constexpr std::size_t kLinePrefetchDistance = 16;
-constexpr std::size_t kMaxCountingThreads = 8;
 // A piece's table is never given less than this: each piece also holds its read block and,
 // while it spills, its run's write buffers, which must stay small beside its table, so that a
 // small budget is kept as well as a large one.
@@ -50,10 +47,9 @@ using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
 // Hands sorted distinct lines to `sink`. Their bytes lie in the order the lines were first
 // met, not this one: fetch them ahead.
 void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i + kLinePrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kLinePrefetchDistance].bytes);
-    sink.Take(lines[i].text(), lines[i].count);
-  }
+  WalkPrefetching(
+      0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
+      [lines, &sink](std::size_t i) { sink.Take(lines[i].text(), lines[i].count); });
 }
 
 // The lines one piece has counted: those in its table, and the runs it spilled before, all in
@@ -106,9 +102,8 @@ std::size_t CountingThreads(const SortSettings& settings) {
   const std::optional<std::size_t> open_files = platform::OpenFilesLimit();
   const std::size_t spill_files = open_files && *open_files > kKeptDescriptors ? *open_files - kKeptDescriptors : 1;
   if (settings.counting_threads != 0) return std::min(settings.counting_threads, spill_files);
-  const std::size_t cores = ThreadsAtOnce();
-  return std::max<std::size_t>(
-      1, std::min({cores, kMaxCountingThreads, settings.memory_budget / kSmallestPieceBudget, spill_files}));
+  const std::size_t threads = StageThreads();
+  return std::max<std::size_t>(1, std::min({threads, settings.memory_budget / kSmallestPieceBudget, spill_files}));
 }
 
 // Where to cut the file into pieces (nothing: it is counted in one table), how many distinct

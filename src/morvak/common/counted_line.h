@@ -1,6 +1,7 @@
 // One distinct line and how often it occurred. The bytes live elsewhere (the line table's
 // arena or a run's buffer); `scratch` belongs to whoever works on an array of these at the
-// moment: the line table keeps the line's hash there, the sort its current key bytes.
+// moment: the line table keeps the line's hash there, the sort its current key bytes. And the
+// one walk over lines in an order their bytes do not follow, which fetches them ahead.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,20 @@ struct CountedLine {
 
   std::string_view text() const { return {bytes, length}; }
 };
+
+// How many places ahead a walk fetches: far enough that the memory has answered when the
+// walk gets there.
+inline constexpr std::size_t kPrefetchDistance = 16;
+
+// Calls `visit(i)` for each i in [begin, end) in turn, having asked for the memory at
+// `address_of(i + kPrefetchDistance)` while that is still before `end`.
+template <typename AddressOf, typename Visit>
+[[gnu::always_inline]] inline void WalkPrefetching(std::size_t begin, std::size_t end, AddressOf address_of,
+                                                   Visit visit) {
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i + kPrefetchDistance < end) __builtin_prefetch(address_of(i + kPrefetchDistance));
+    visit(i);
+  }
+}
 
 }  // namespace morvak

@@ -21,4 +21,6 @@ unsigned ThreadsAtOnce() {
 
 void LimitThreadsAtOnce(unsigned limit) { limit_set.store(limit, std::memory_order_relaxed); }
 
+unsigned StageThreads() { return std::min(ThreadsAtOnce(), kMostStageThreads); }
+
 }  // namespace morvak

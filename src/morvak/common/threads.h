@@ -1,13 +1,42 @@
-// How many threads the steps of a sort keep busy at once: the processor's cores, or fewer when
-// the sort job was given a limit. Every step that starts threads asks here rather than the
-// processor, so one setting holds for the whole sort.
+// How many threads the stages of a sort keep busy, decided in this one place, and the tasks
+// that run on them. ThreadsAtOnce is the processor's cores, or fewer when the sort job was given
+// a limit, so one setting holds for the whole sort. A stage that splits its work among threads
+// (counting pieces, sorting, joining, making the output's bytes) takes StageThreads, which is
+// never more than kMostStageThreads: past that many the work is bound by memory, not cores.
+// A task that finds no thread (a process short of address space or over its limit of
+// processes) runs at once on the calling thread, so such a process sorts on fewer threads and
+// never fails for it.
 #pragma once
 
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace morvak {
+
+inline constexpr unsigned kMostStageThreads = 8;
 
 // The processor's cores (at least one), or the limit, when one is set and lower.
 unsigned ThreadsAtOnce();
 // 0 lifts the limit.
 void LimitThreadsAtOnce(unsigned limit);
+// The threads a stage splits its work among: ThreadsAtOnce, at most kMostStageThreads.
+unsigned StageThreads();
+
+// Every thread is joined when the TaskThreads ends.
+class TaskThreads {
+ public:
+  template <class Task>
+  void Run(const Task& task) {
+    try {
+      threads_.emplace_back(task);
+    } catch (const std::system_error&) {
+      task();
+    }
+  }
+
+ private:
+  std::vector<std::jthread> threads_;
+};
 
 }  // namespace morvak

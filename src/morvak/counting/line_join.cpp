@@ -4,15 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "morvak/common/task_threads.h"
 #include "morvak/common/threads.h"
 
 namespace morvak {
 namespace {
 
-constexpr unsigned kMaxThreads = 8;
 constexpr std::size_t kSmallestStretch = std::size_t{1} << 16;
-constexpr std::size_t kPrefetchDistance = 16;
 
 bool Same(const CountedLine& a, const CountedLine& b) {
   return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
@@ -21,14 +18,13 @@ bool Same(const CountedLine& a, const CountedLine& b) {
 // Joins the stretch in place; returns how many lines are left at its front.
 std::size_t JoinStretch(std::span<CountedLine> lines) {
   std::size_t kept = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (i + kPrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kPrefetchDistance].bytes);
+  WalkPrefetching(1, lines.size(), [lines](std::size_t i) { return lines[i].bytes; }, [lines, &kept](std::size_t i) {
     if (Same(lines[kept], lines[i])) {
       lines[kept].count += lines[i].count;
     } else {
       lines[++kept] = lines[i];
     }
-  }
+  });
   return lines.empty() ? 0 : kept + 1;
 }
 
@@ -47,7 +43,7 @@ std::vector<std::size_t> StretchStarts(std::span<const CountedLine> lines, std::
 }  // namespace
 
 std::size_t JoinEqualNeighbours(std::span<CountedLine> lines) {
-  const std::size_t threads = std::min<std::size_t>(ThreadsAtOnce(), kMaxThreads);
+  const std::size_t threads = StageThreads();
   const std::size_t stretches = std::clamp<std::size_t>(lines.size() / kSmallestStretch, 1, threads);
   const std::vector<std::size_t> starts = StretchStarts(lines, stretches);
   std::vector<std::size_t> kept(stretches);

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "morvak/common/task_threads.h"
 #include "morvak/common/threads.h"
 
 namespace morvak {
@@ -21,8 +20,6 @@ constexpr int kFirstKeyByte = kKeyBytes - 1;
 constexpr std::size_t kSmallRange = 64;
 // Below this many lines starting threads costs more than they save.
 constexpr std::size_t kParallelLines = std::size_t{1} << 16;
-constexpr unsigned kMaxThreads = 8;
-constexpr std::ptrdiff_t kPrefetchDistance = 16;
 
 // The eight bytes of the line from `depth` on as one big-endian number, 0 past its end, so
 // numbers order like the bytes they hold.
@@ -36,10 +33,9 @@ std::uint64_t KeyAt(const CountedLine& line, std::size_t depth) {
 
 // Past the first bytes, the lines' bytes lie in no particular order: fetch them ahead.
 void LoadKeys(CountedLine* first, CountedLine* last, std::size_t depth) {
-  for (CountedLine* line = first; line != last; ++line) {
-    if (last - line > kPrefetchDistance) __builtin_prefetch(line[kPrefetchDistance].bytes + depth);
-    line->scratch = KeyAt(*line, depth);
-  }
+  WalkPrefetching(
+      0, static_cast<std::size_t>(last - first), [first, depth](std::size_t i) { return first[i].bytes + depth; },
+      [first, depth](std::size_t i) { first[i].scratch = KeyAt(first[i], depth); });
 }
 
 unsigned KeyByte(const CountedLine& line, int byte) { return static_cast<unsigned>(line.scratch >> (8 * byte)) & 0xFF; }
@@ -118,8 +114,6 @@ void SortAll(Ranges& pending) {
   }
 }
 
-unsigned ThreadCount() { return std::min(ThreadsAtOnce(), kMaxThreads); }
-
 // Sorts independent ranges on `threads` threads, the largest first so that no thread is left
 // with a big one at the end.
 void SortInParallel(Ranges parts, unsigned threads) {
@@ -166,7 +160,7 @@ void Scatter(const CountedLine* first, const CountedLine* last, ByteCounts place
 void SortLines(std::span<CountedLine> lines) {
   CountedLine* const first = lines.data();
   CountedLine* const last = first + lines.size();
-  const unsigned threads = ThreadCount();
+  const unsigned threads = StageThreads();
   if (lines.size() < kParallelLines || threads == 1) {
     LoadKeys(first, last, 0);
     Ranges pending{{first, last, 0, kFirstKeyByte}};
@@ -210,7 +204,7 @@ void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine
   for (std::size_t value = 0; value < kByteValues; ++value) {
     QueueGroup(sorted + group_starts[value], sorted + group_starts[value + 1], 0, kFirstKeyByte, groups);
   }
-  SortInParallel(std::move(groups), ThreadCount());
+  SortInParallel(std::move(groups), StageThreads());
 }
 
 }  // namespace morvak

@@ -24,7 +24,6 @@ constexpr std::size_t kArenaChunksPerBudget = 16;
 constexpr std::size_t kGatherBudgetShare = 16;
 constexpr std::size_t kFewestGathered = std::size_t{1} << 16;
 constexpr std::size_t kMostGathered = std::size_t{1} << 20;
-constexpr std::size_t kPrefetchDistance = 16;
 
 // Sorts the keys by their low `bits` bits, a digit at a time from the lowest.
 void RadixSort(std::vector<std::uint64_t>& keys, unsigned bits) {
@@ -77,10 +76,9 @@ void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget,
   for (std::size_t start = 0; start < places.size(); start += gathered) {
     const std::size_t end = std::min(places.size(), start + gathered);
     block.clear();
-    for (std::size_t i = start; i < end; ++i) {
-      if (i + kPrefetchDistance < end) __builtin_prefetch(&lines[places[i + kPrefetchDistance]]);
-      block.push_back(lines[places[i]]);
-    }
+    WalkPrefetching(
+        start, end, [&](std::size_t i) { return &lines[places[i]]; },
+        [&](std::size_t i) { block.push_back(lines[places[i]]); });
     WriteSortedLines(block, RecordLayout::kCounted, memory_budget, output);
   }
 }
@@ -116,11 +114,9 @@ void CountRuns::Take(std::string_view line, std::uint64_t count) {
 void CountRuns::Spill() {
   RunWriter writer(spill_file_, BufferSizeFor(budget_));
   const std::vector<std::uint64_t> places = PlacesByCount(lines_);
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    if (i + kPrefetchDistance < places.size()) __builtin_prefetch(lines_[places[i + kPrefetchDistance]].bytes);
-    const CountedLine& line = lines_[places[i]];
-    writer.Take(line.text(), line.count);
-  }
+  WalkPrefetching(
+      0, places.size(), [&](std::size_t i) { return lines_[places[i]].bytes; },
+      [&](std::size_t i) { writer.Take(lines_[places[i]].text(), lines_[places[i]].count); });
   runs_.push_back(writer.Finish());
   lines_.clear();
   arena_.Reset();

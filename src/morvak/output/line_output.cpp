@@ -15,8 +15,6 @@ constexpr std::size_t kSmallestStretch = 64 * 1024;
 constexpr std::size_t kLargestStretch = std::size_t{1} << 20;
 // The buffers of both rounds together take at most this share of the memory budget.
 constexpr std::size_t kBudgetShare = 16;
-constexpr unsigned kMaxThreads = 8;
-constexpr std::size_t kPrefetchDistance = 16;
 
 // Lines whose records are made into a buffer, or one line whose records would not fit one
 // and go to the output as they are.
@@ -42,10 +40,9 @@ Stretch NextStretch(std::span<const CountedLine> rest, RecordLayout layout, std:
 // The lines' bytes lie in no particular order: fetch them ahead.
 template <RecordLayout kLayout>
 void MakeLaidOut(std::span<const CountedLine> lines, char* at) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i + kPrefetchDistance < lines.size()) __builtin_prefetch(lines[i + kPrefetchDistance].bytes);
-    at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count);
-  }
+  WalkPrefetching(
+      0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
+      [lines, &at](std::size_t i) { at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count); });
 }
 
 void Make(const Stretch& stretch, RecordLayout layout, char* at) {
@@ -117,7 +114,7 @@ void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view lin
 
 void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
                       FileWriter& output) {
-  const unsigned threads = std::min(ThreadsAtOnce(), kMaxThreads);
+  const unsigned threads = StageThreads();
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestStretch, kLargestStretch);
   Round rounds[2] = {Round(threads, layout, limit), Round(threads, layout, limit)};
   rounds[0].Plan(lines);
