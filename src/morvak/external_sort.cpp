@@ -22,61 +22,61 @@
 #include "morvak/planning/piece_bounds.h"
 #include "morvak/planning/piece_plan.h"
 #include "morvak/planning/piece_source.h"
-#include "morvak/runs/run_file.h"
-#include "morvak/runs/run_merge.h"
+#include "morvak/spills/spill_file.h"
+#include "morvak/spills/spill_merge.h"
 
 namespace morvak {
 namespace {
 
-constexpr std::size_t kSmallestRunReadBuffer = 16 * 1024;
-constexpr std::size_t kLargestRunReadBuffer = std::size_t{1} << 20;
-// Runs merged at once: more make each run's reads smaller and each line's way through the
+constexpr std::size_t kSmallestSpillReadBuffer = 16 * 1024;
+constexpr std::size_t kLargestSpillReadBuffer = std::size_t{1} << 20;
+// Spills merged at once: more make each spill's reads smaller and each line's way through the
 // heap longer.
-constexpr std::size_t kMaxRunsPerMerge = 128;
+constexpr std::size_t kMaxSpillsPerMerge = 128;
 // Descriptors kept free of spill files: the standard three, the input, the output and the
 // system's own (a terminal, a library), with room to spare.
 constexpr std::size_t kKeptDescriptors = 16;
 // A piece's table is never given less than this: each piece also holds its read block and,
-// while it spills, its run's write buffers, which must stay small beside its table, so that a
+// while it spills, its spill's write buffers, which must stay small beside its table, so that a
 // small budget is kept as well as a large one.
 constexpr std::size_t kSmallestPieceBudget = std::size_t{64} << 20;
 
-using Runs = std::vector<Run>;
+using Spills = std::vector<Spill>;
 using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
 
 // Hands sorted distinct lines to `sink`. Their bytes lie in the order the lines were first
 // met, not this one: fetch them ahead.
-void TakeInOrder(std::span<const CountedLine> lines, LineSink& sink) {
+void AppendInOrder(std::span<const CountedLine> lines, LineSink& sink) {
   WalkPrefetching(
       0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
-      [lines, &sink](std::size_t i) { sink.Take(lines[i].text(), lines[i].count); });
+      [lines, &sink](std::size_t i) { sink.AppendLine(lines[i].text(), lines[i].count); });
 }
 
-// The lines one piece has counted: those in its table, and the runs it spilled before, all in
+// The lines one piece has counted: those in its table, and the spills it wrote before, all in
 // a spill file of its own, made at the first spill.
 struct PieceCount {
   explicit PieceCount(std::size_t memory_budget) : table(memory_budget), buffer_size(BufferSizeFor(memory_budget)) {}
   LineTable table;
   std::unique_ptr<SpillFile> spill_file;
-  std::size_t buffer_size;  // of the input block and of a run's writer
-  Runs runs;
+  std::size_t buffer_size;  // of the input block and of a spill's writer
+  Spills spills;
 };
 
-void Spill(PieceCount& count, const std::string& directory) {
+void SpillTable(PieceCount& count, const std::string& directory) {
   if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);
-  RunWriter writer(*count.spill_file, count.buffer_size);
-  TakeInOrder(count.table.SortedLines(), writer);
-  count.runs.push_back(writer.Finish());
+  SpillWriter writer(*count.spill_file, count.buffer_size);
+  AppendInOrder(count.table.SortedLines(), writer);
+  count.spills.push_back(writer.Finish());
   count.table.Clear();
 }
 
 void AddOrSpill(PieceCount& count, std::string_view line, const LineKey& key, const std::string& directory) {
   if (count.table.Add(line, key)) return;
-  Spill(count, directory);
+  SpillTable(count, directory);
   count.table.Add(line, key);
 }
 
-void CountLines(lines::BlockSource& input, const std::string& run_directory, PieceCount& count) {
+void CountLines(lines::BlockSource& input, const std::string& spill_directory, PieceCount& count) {
   lines::LineReader reader(input, count.buffer_size);
   LineBatch batch;
   std::string_view line;
@@ -85,14 +85,14 @@ void CountLines(lines::BlockSource& input, const std::string& run_directory, Pie
     // for memory on most lines, and a batch lets it wait for many at once.
     if (count.table.fits_in_cache()) {
       if (!reader.ReadLine(line)) break;
-      const auto add = [&](std::string_view whole) { AddOrSpill(count, whole, KeyOf(whole.data(), whole.size()), run_directory); };
+      const auto add = [&](std::string_view whole) { AddOrSpill(count, whole, KeyOf(whole.data(), whole.size()), spill_directory); };
       add(line);
       reader.ReadWholeLines(add);
       continue;
     }
     if (!batch.Fill(reader)) break;
     for (std::size_t i = 0; i < batch.size(); ++i) count.table.Prefetch(batch.key(i).hash);
-    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(count, batch.line(i), batch.key(i), run_directory);
+    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(count, batch.line(i), batch.key(i), spill_directory);
   }
 }
 
@@ -136,7 +136,7 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
       threads.Run([&, i] {
         try {
           counts[i]->table.Reserve(plan.lines_per_table, plan.line_size);
-          CountLines(*sources[i], settings.run_directory, *counts[i]);
+          CountLines(*sources[i], settings.spill_directory, *counts[i]);
         } catch (...) {
           failures[i] = std::current_exception();
         }
@@ -181,63 +181,63 @@ void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, Fi
   WriteSortedLines(table.SortedLines(), LayoutOf(mode), memory_budget, output);
 }
 
-using MergeOrder = void (*)(std::span<RunReader* const>, LineSink&);
+using MergeOrder = void (*)(std::span<SpillReader* const>, LineSink&);
 
-void MergeGroup(Runs::iterator first, Runs::iterator last, std::size_t memory_budget, Progress& progress,
+void MergeGroup(Spills::iterator first, Spills::iterator last, std::size_t memory_budget, Progress& progress,
                 MergeOrder merge, LineSink& sink) {
   const auto count = static_cast<std::size_t>(last - first);
   const std::size_t buffer_size =
-      std::clamp(memory_budget / (count + 1), kSmallestRunReadBuffer, kLargestRunReadBuffer);
-  std::vector<RunReader> readers;
+      std::clamp(memory_budget / (count + 1), kSmallestSpillReadBuffer, kLargestSpillReadBuffer);
+  std::vector<SpillReader> readers;
   readers.reserve(count);
-  std::vector<RunReader*> pointers;
-  std::uint64_t run_bytes = 0;
-  for (auto run = first; run != last; ++run) run_bytes += run->size;
-  progress.StartMerge(run_bytes);
-  for (auto run = first; run != last; ++run) {
-    readers.emplace_back(*run, buffer_size, progress);
+  std::vector<SpillReader*> pointers;
+  std::uint64_t spill_bytes = 0;
+  for (auto spill = first; spill != last; ++spill) spill_bytes += spill->size;
+  progress.StartMerge(spill_bytes);
+  for (auto spill = first; spill != last; ++spill) {
+    readers.emplace_back(*spill, buffer_size, progress);
     pointers.push_back(&readers.back());
   }
   merge(pointers, sink);
 }
 
-// Merges the runs into `sink` within `memory_budget`, first in groups while there are more
-// than one merge can read, each group's run added at the end of `merged_into` and the
+// Merges the spills into `sink` within `memory_budget`, first in groups while there are more
+// than one merge can read, each group's merged spill added at the end of `merged_into` and the
 // group's space given back.
-void MergeAll(Runs& runs, SpillFile& merged_into, std::size_t memory_budget, Progress& progress, MergeOrder merge,
+void MergeAll(Spills& spills, SpillFile& merged_into, std::size_t memory_budget, Progress& progress, MergeOrder merge,
               LineSink& sink) {
-  const std::size_t fan_in = std::clamp(memory_budget / kSmallestRunReadBuffer - 1, std::size_t{2}, kMaxRunsPerMerge);
-  while (runs.size() > fan_in) {
-    const auto group_end = runs.begin() + static_cast<std::ptrdiff_t>(fan_in);
-    RunWriter writer(merged_into, BufferSizeFor(memory_budget));
-    MergeGroup(runs.begin(), group_end, memory_budget, progress, merge, writer);
-    for (auto run = runs.begin(); run != group_end; ++run) run->file->Release(*run);
-    runs.erase(runs.begin(), group_end);
-    runs.push_back(writer.Finish());
+  const std::size_t fan_in = std::clamp(memory_budget / kSmallestSpillReadBuffer - 1, std::size_t{2}, kMaxSpillsPerMerge);
+  while (spills.size() > fan_in) {
+    const auto group_end = spills.begin() + static_cast<std::ptrdiff_t>(fan_in);
+    SpillWriter writer(merged_into, BufferSizeFor(memory_budget));
+    MergeGroup(spills.begin(), group_end, memory_budget, progress, merge, writer);
+    for (auto spill = spills.begin(); spill != group_end; ++spill) spill->file->Release(*spill);
+    spills.erase(spills.begin(), group_end);
+    spills.push_back(writer.Finish());
   }
-  MergeGroup(runs.begin(), runs.end(), memory_budget, progress, merge, sink);
+  MergeGroup(spills.begin(), spills.end(), memory_budget, progress, merge, sink);
 }
 
 // The merged lines gathered by count, half the budget for the merge and half for holding
-// them; when they do not fit, the runs ordered by count that hold them, in the same spill
+// them; when they do not fit, the spills ordered by count that hold them, in the same spill
 // file, are merged in turn.
-void MergeByCount(Runs& runs, SpillFile& merged_into, std::size_t memory_budget, FileWriter& output,
+void MergeByCount(Spills& spills, SpillFile& merged_into, std::size_t memory_budget, FileWriter& output,
                   Progress& progress) {
   const std::size_t half = memory_budget / 2;
-  CountRuns by_count(half, merged_into);
-  MergeAll(runs, merged_into, half, progress, MergeRuns, by_count);
-  for (const Run& run : runs) run.file->Release(run);
+  CountSpills by_count(half, merged_into);
+  MergeAll(spills, merged_into, half, progress, MergeSpills, by_count);
+  for (const Spill& spill : spills) spill.file->Release(spill);
   if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, output);
-  Runs count_runs = by_count.TakeRuns();
+  Spills count_spills = by_count.TakeSpills();
   LaidOutLines sink(output, RecordLayout::kCounted);
-  MergeAll(count_runs, merged_into, memory_budget, progress, MergeRunsByCount, sink);
+  MergeAll(count_spills, merged_into, memory_budget, progress, MergeSpillsByCount, sink);
 }
 
-// Writes what the pieces counted: straight from memory when none spilled a run, else every
-// table is spilled too, and given up so that the merge has the memory, and the runs are merged.
+// Writes what the pieces counted: straight from memory when none spilled, else every
+// table is spilled too, and given up so that the merge has the memory, and the spills are merged.
 void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSettings& settings, FileWriter& output,
                   Progress& progress) {
-  const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->runs.empty(); });
+  const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->spills.empty(); });
   if (!spilled) {
     if (counts.size() == 1) {
       WriteTable(counts[0]->table, settings.mode, settings.memory_budget, output);
@@ -246,17 +246,17 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
     }
     return;
   }
-  Runs runs;
+  Spills spills;
   SpillFiles files;
   for (const auto& count : counts) {
-    if (!count->table.empty()) Spill(*count, settings.run_directory);
-    runs.insert(runs.end(), count->runs.begin(), count->runs.end());
+    if (!count->table.empty()) SpillTable(*count, settings.spill_directory);
+    spills.insert(spills.end(), count->spills.begin(), count->spills.end());
     if (count->spill_file) files.push_back(std::move(count->spill_file));
   }
   counts.clear();
-  if (settings.mode == OutputMode::kByCount) return MergeByCount(runs, *files.front(), settings.memory_budget, output, progress);
+  if (settings.mode == OutputMode::kByCount) return MergeByCount(spills, *files.front(), settings.memory_budget, output, progress);
   LaidOutLines sink(output, LayoutOf(settings.mode));
-  MergeAll(runs, *files.front(), settings.memory_budget, progress, MergeRuns, sink);
+  MergeAll(spills, *files.front(), settings.memory_budget, progress, MergeSpills, sink);
 }
 
 // The plan for counting the file: in pieces when that pays. The plan looks at places past a
@@ -268,7 +268,7 @@ CountPlan PlanCount(const InputFile& input, std::uint64_t size, std::size_t piec
     if (bounds.size() <= 2) return {};
     if (settings.counting_threads != 0) return {std::move(bounds)};
     const PiecesOutlook outlook = LookAtPieces(input, bounds, settings.memory_budget);
-    if (outlook.pay) return {std::move(bounds), outlook.lines_per_piece, outlook.line_size};
+    if (outlook.count_in_pieces) return {std::move(bounds), outlook.lines_per_piece, outlook.line_size};
     return {{}, outlook.lines_in_file, outlook.line_size};
   } catch (const Failure&) {
   }
@@ -288,7 +288,7 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   } else {
     counts.push_back(std::make_unique<PieceCount>(settings.memory_budget));
     counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
-    CountLines(input, settings.run_directory, *counts[0]);
+    CountLines(input, settings.spill_directory, *counts[0]);
   }
   WriteCounted(counts, settings, output, progress);
 }

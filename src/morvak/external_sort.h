@@ -1,7 +1,7 @@
 // Sorts every line of an input into a writer, each line written as often as it occurred, or
 // as the output mode asks (output_mode.h).
 // Lines are counted in line tables; when a table reaches its memory budget it is sorted and
-// spilled as a run, and at the end all runs are merged, in several passes when there are more
+// spilled, and at the end all spills are merged, in several passes when there are more
 // than the budget can read at once. A large regular file is cut into pieces that are counted
 // on several threads at once, each in a table of its own with its share of the budget; the
 // result is the same. Reading and merging are counted in `progress`.
@@ -20,7 +20,7 @@ namespace morvak {
 
 struct SortSettings {
   std::size_t memory_budget;
-  std::string run_directory;  // "" for the current directory
+  std::string spill_directory;  // "" for the current directory
   // At most this many pieces are counted at once; 0 for as many as the processor has cores,
   // up to a fixed limit and so that each piece's table gets a fair share of the budget.
   std::size_t counting_threads = 0;

@@ -20,7 +20,7 @@ void RunSort(const SortRequest& request, Progress& progress) {
   progress.SetInputSize(input.size());
   SortSettings settings{
       request.memory_budget,
-      request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.run_directory()};
+      request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory()};
   settings.mode = request.mode;
   FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
   SortInto(input, settings, writer, progress);

@@ -1,4 +1,4 @@
-// One run of the sort command: resolves the two names the way the word-list builder does,
+// One sort job: resolves the two names the way the word-list builder does,
 // sorts the input into the output (output_target.h says how the output is made and replaced).
 // Every failure throws; main cleans up and reports. The sort's progress goes to `progress`,
 // which is left shown: the caller erases it.

@@ -12,7 +12,7 @@
 #include "morvak/common/line_records.h"
 #include "morvak/counting/line_join.h"
 #include "morvak/output/count_order.h"
-#include "morvak/runs/run_merge.h"
+#include "morvak/spills/spill_merge.h"
 #include "test_support.h"
 
 namespace morvak::tests {
@@ -25,7 +25,7 @@ constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 
 class Collected final : public morvak::LineSink {
  public:
-  void Take(std::string_view line, std::uint64_t count) override { lines.emplace_back(line, count); }
+  void AppendLine(std::string_view line, std::uint64_t count) override { lines.emplace_back(line, count); }
   std::vector<std::pair<std::string, std::uint64_t>> lines;
 };
 
@@ -45,27 +45,27 @@ TEST(CountOrderTest, CountsPast32BitsAddUpAcrossRunsAndOrderByCount) {
   TempDir dir;
   morvak::Progress none;
   morvak::SpillFile file(dir.path());
-  const auto write_run = [&](std::vector<std::pair<std::string, std::uint64_t>> lines) {
-    morvak::RunWriter writer(file, 4096);
-    for (const auto& [line, count] : lines) writer.Take(line, count);
+  const auto write_spill = [&](std::vector<std::pair<std::string, std::uint64_t>> lines) {
+    morvak::SpillWriter writer(file, 4096);
+    for (const auto& [line, count] : lines) writer.AppendLine(line, count);
     return writer.Finish();
   };
-  const std::vector<morvak::Run> runs = {write_run({{"a", k32Bits - 1}, {"b", 3}, {"d", 7}}),
-                                         write_run({{"a", k32Bits + 1}, {"c", std::uint64_t{1} << 63}, {"d", 3}})};
-  const auto merge = [&](const std::vector<morvak::Run>& merged, auto merge_runs, morvak::LineSink& sink) {
-    std::vector<morvak::RunReader> readers;
-    for (const morvak::Run& run : merged) readers.emplace_back(run, 4096, none);
-    std::vector<morvak::RunReader*> pointers;
+  const std::vector<morvak::Spill> spills = {write_spill({{"a", k32Bits - 1}, {"b", 3}, {"d", 7}}),
+                                         write_spill({{"a", k32Bits + 1}, {"c", std::uint64_t{1} << 63}, {"d", 3}})};
+  const auto merge = [&](const std::vector<morvak::Spill>& merged, auto merge_spills, morvak::LineSink& sink) {
+    std::vector<morvak::SpillReader> readers;
+    for (const morvak::Spill& spill : merged) readers.emplace_back(spill, 4096, none);
+    std::vector<morvak::SpillReader*> pointers;
     for (auto& reader : readers) pointers.push_back(&reader);
-    merge_runs(pointers, sink);
+    merge_spills(pointers, sink);
   };
   // A budget that holds no second line: every line spills a run of its own.
-  morvak::CountRuns by_count(1, file);
-  merge(runs, morvak::MergeRuns, by_count);
-  const std::vector<morvak::Run> count_runs = by_count.TakeRuns();
-  ASSERT_EQ(count_runs.size(), 4u);
+  morvak::CountSpills by_count(1, file);
+  merge(spills, morvak::MergeSpills, by_count);
+  const std::vector<morvak::Spill> count_spills = by_count.TakeSpills();
+  ASSERT_EQ(count_spills.size(), 4u);
   Collected out;
-  merge(count_runs, morvak::MergeRunsByCount, out);
+  merge(count_spills, morvak::MergeSpillsByCount, out);
   const std::vector<std::pair<std::string, std::uint64_t>> expected = {
       {"c", std::uint64_t{1} << 63}, {"a", 2 * k32Bits}, {"d", 10}, {"b", 3}};
   EXPECT_EQ(out.lines, expected);

@@ -31,7 +31,7 @@ bool PiecesPayFor(const std::string& bytes, std::size_t memory_budget) {
   WriteFile(dir / "in", bytes);
   morvak::Progress none;
   const morvak::InputFile input(dir / "in", "in", none);
-  return morvak::LookAtPieces(input, morvak::PieceBounds(input, bytes.size(), kPieces), memory_budget).pay;
+  return morvak::LookAtPieces(input, morvak::PieceBounds(input, bytes.size(), kPieces), memory_budget).count_in_pieces;
 }
 
 TEST(PiecePlanTest, PiecesPayUnlessEveryPieceWouldHoldWhatOneTableHolds) {

@@ -1,5 +1,5 @@
 // One distinct line and how often it occurred. The bytes live elsewhere (the line table's
-// arena or a run's buffer); `scratch` belongs to whoever works on an array of these at the
+// arena or a spill's buffer); `scratch` belongs to whoever works on an array of these at the
 // moment: the line table keeps the line's hash there, the sort its current key bytes. And the
 // one walk over lines in an order their bytes do not follow, which fetches them ahead.
 #pragma once

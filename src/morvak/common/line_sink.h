@@ -1,4 +1,4 @@
-// Where merged lines go: an intermediate run, or the output as plain lines.
+// Where merged lines go: an intermediate spill, or the output as plain lines.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@ namespace morvak {
 class LineSink {
  public:
   // Takes the next distinct line in byte order with how often it occurred.
-  virtual void Take(std::string_view line, std::uint64_t count) = 0;
+  virtual void AppendLine(std::string_view line, std::uint64_t count) = 0;
 
  protected:
   ~LineSink() = default;

@@ -13,9 +13,9 @@ namespace morvak {
 inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 inline constexpr std::size_t kMinimumMemoryBudget = 64 * 1024;
 
-// The budget for a run: the requested size (raised to the minimum), or the default.
+// The budget for a sort job: the requested size (raised to the minimum), or the default.
 std::size_t MemoryBudget(std::optional<std::size_t> requested);
-// The size of each of the sort's large buffers (the input block, the write buffer of a run or
+// The size of each of the sort's large buffers (the input block, the write buffer of a spill or
 // of the output): 1 MiB, or a share of a smaller budget, so that a small budget holds too.
 std::size_t BufferSizeFor(std::size_t memory_budget);
 

@@ -38,10 +38,10 @@ Progress Progress::OnStandardError(std::string_view stop_message) {
   return progress;
 }
 
-void Progress::StartMerge(std::uint64_t run_bytes) {
+void Progress::StartMerge(std::uint64_t spill_bytes) {
   if (!enabled_) return;
   merging_ = true;
-  merge_bytes_ = run_bytes;
+  merge_bytes_ = spill_bytes;
   merged_bytes_ = 0;
   DrawIfDue();
 }

@@ -1,5 +1,5 @@
 // The one-line progress indicator of a long sort on standard error: how much of the input has
-// been read, then how far the merge of runs has come. It shows only when standard error is a
+// been read, then how far the merge of spills has come. It shows only when standard error is a
 // terminal and the sort has run for more than a second, is redrawn in place a few times a
 // second at most, and Erase takes it off the screen again, so nothing of it stays there and
 // nothing of it reaches a redirected standard error. Reporting is cheap: a counter and, at
@@ -30,9 +30,9 @@ class Progress {
     read_bytes_ += bytes;
     DrawIfDue();
   }
-  // A merge of runs that hold `run_bytes` in all begins.
-  void StartMerge(std::uint64_t run_bytes);
-  // The merge has read `bytes` more of its runs.
+  // A merge of spills that hold `spill_bytes` in all begins.
+  void StartMerge(std::uint64_t spill_bytes);
+  // The merge has read `bytes` more of its spills.
   void Merged(std::size_t bytes) {
     if (!enabled_) return;
     merged_bytes_ += bytes;

@@ -1,6 +1,6 @@
 // Counts equal lines: a hash table of distinct lines with their counts, its bytes held in an
 // arena, everything inside a memory budget. When a new line would take the table past the
-// budget, Add refuses it, so the caller can write the table out as a run, Clear it and add the
+// budget, Add refuses it, so the caller can spill the table, Clear it and add the
 // line again. An empty table takes any line, however long.
 #pragma once
 

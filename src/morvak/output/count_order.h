@@ -1,8 +1,8 @@
 // Puts counted lines in the order of a frequency list: by count, the largest first, equal
 // counts in byte order of the line. WriteByCount writes distinct lines held in memory so.
-// CountRuns takes the merged lines, in byte order, within a memory budget: what it holds
-// when full is ordered so and spilled as a run (run_file.h) of its own, and the runs are then
-// merged by count (run_merge.h); when nothing spilled, the lines it holds are the answer.
+// CountSpills takes the merged lines, in byte order, within a memory budget: what it holds
+// when full is ordered so and written as a spill (spill_file.h) of its own, and the spills
+// are then merged by count (spill_merge.h); when nothing spilled, the lines it holds are the answer.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include "morvak/common/file_writer.h"
 #include "morvak/common/line_sink.h"
 #include "morvak/counting/byte_arena.h"
-#include "morvak/runs/run_file.h"
+#include "morvak/spills/spill_file.h"
 
 namespace morvak {
 
@@ -25,29 +25,29 @@ std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines);
 // Writes the lines by count as counted records (line_records.h).
 void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output);
 
-class CountRuns final : public LineSink {
+class CountSpills final : public LineSink {
  public:
-  // Runs go to the end of `spill_file`, which no one else writes to meanwhile.
-  CountRuns(std::size_t memory_budget, SpillFile& spill_file);
+  // Spills go to the end of `spill_file`, which no one else writes to meanwhile.
+  CountSpills(std::size_t memory_budget, SpillFile& spill_file);
 
   // REQUIRES: lines come distinct and in byte order.
-  void Take(std::string_view line, std::uint64_t count) override;
-  bool spilled() const { return !runs_.empty(); }
+  void AppendLine(std::string_view line, std::uint64_t count) override;
+  bool spilled() const { return !spills_.empty(); }
   // The lines held, in byte order, valid while this lives. REQUIRES: nothing spilled.
   std::span<const CountedLine> held() const { return lines_; }
-  // Spills what is held and hands over every run.
-  std::vector<Run> TakeRuns();
+  // Spills what is held and hands over every spill.
+  std::vector<Spill> TakeSpills();
 
  private:
   std::size_t CapacityFor(std::size_t lines, std::size_t arena_bytes) const;
   bool Fits(std::size_t line_size) const;
-  void Spill();
+  void SpillHeld();
 
   std::size_t budget_;
   SpillFile& spill_file_;
   ByteArena arena_;
   std::vector<CountedLine> lines_;
-  std::vector<Run> runs_;
+  std::vector<Spill> spills_;
 };
 
 }  // namespace morvak

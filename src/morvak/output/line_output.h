@@ -28,7 +28,7 @@ void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view lin
 class LaidOutLines final : public LineSink {
  public:
   LaidOutLines(FileWriter& output, RecordLayout layout) : output_(output), layout_(layout) {}
-  void Take(std::string_view line, std::uint64_t count) override { AppendLaidOut(output_, layout_, line, count); }
+  void AppendLine(std::string_view line, std::uint64_t count) override { AppendLaidOut(output_, layout_, line, count); }
 
  private:
   FileWriter& output_;

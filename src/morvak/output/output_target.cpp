@@ -45,7 +45,7 @@ OutputTarget::OutputTarget(const std::string& name) : display_name_(name) {
   // stays.
   path_ = platform::FinalPathOf(resolved.path);
   directory_ = DirectoryOf(path_);
-  run_directory_ = DirectoryOf(resolved.path);
+  spill_directory_ = DirectoryOf(resolved.path);
   temp_ = platform::CreateOutputFile(directory_, kTempStem);
   if (temp_.fd < 0) FailOnFile("cannot create", display_name_, temp_.error);
 }
@@ -57,7 +57,7 @@ OutputTarget::~OutputTarget() {
 void OutputTarget::WriteInOrder(const platform::OpenResult& opened) {
   if (opened.fd < 0) FailOnFile("cannot create", display_name_, opened.error);
   temp_.fd = opened.fd;
-  run_directory_ = SystemTempDirectory();
+  spill_directory_ = SystemTempDirectory();
 }
 
 void OutputTarget::Commit() {

@@ -22,9 +22,9 @@ class OutputTarget {
 
   int fd() const { return temp_.fd; }
   const std::string& display_name() const { return display_name_; }
-  // Where temporary runs go by default: the output's directory ("" for the current one), or
+  // Where spills go by default: the output's directory ("" for the current one), or
   // the system's temporary directory for an output written in order.
-  const std::string& run_directory() const { return run_directory_; }
+  const std::string& spill_directory() const { return spill_directory_; }
   // Makes the output final: closes it and, unless it is written in order, renames it over the
   // old file. REQUIRES: everything written.
   void Commit();
@@ -35,7 +35,7 @@ class OutputTarget {
   std::string display_name_;
   std::string path_;  // the file to replace; empty for an output written in order
   std::string directory_;
-  std::string run_directory_;
+  std::string spill_directory_;
   platform::NamedTempFile temp_;  // for an output written in order, only its descriptor
 };
 

@@ -2,7 +2,7 @@
 // budget, pays. It does when lines repeat a lot (the tables stay small) and when nearly every
 // line is new (no line is held twice); it does not when many distinct lines recur all over
 // the file: then every piece's table holds most of them, and tables that one table would
-// have held in memory spill runs to disk. Told apart by two small samples, from the start and
+// have held in memory spill to disk. Told apart by two small samples, from the start and
 // the middle of the file: their distinct lines and how many the two share estimate how many
 // distinct lines the file has (the capture-recapture estimate) and so how large the tables
 // grow, which also lets each table start near the size it will reach.
@@ -17,7 +17,7 @@
 namespace morvak {
 
 struct PiecesOutlook {
-  bool pay;
+  bool count_in_pieces;
   // The distinct lines a piece's table is expected to hold, and one table of the whole file.
   std::size_t lines_per_piece;
   std::size_t lines_in_file;

@@ -1,4 +1,4 @@
-#include "morvak/runs/run_file.h"
+#include "morvak/spills/spill_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,12 +37,12 @@ SpillFile::SpillFile(const std::string& directory) : directory_(directory.empty(
 
 SpillFile::~SpillFile() { platform::CloseFile(fd_); }
 
-void SpillFile::Release(const Run& run) { platform::ReleaseFileRange(fd_, run.offset, run.size); }
+void SpillFile::Release(const Spill& spill) { platform::ReleaseFileRange(fd_, spill.offset, spill.size); }
 
-RunWriter::RunWriter(SpillFile& file, std::size_t buffer_size)
+SpillWriter::SpillWriter(SpillFile& file, std::size_t buffer_size)
     : file_(file), writer_(file.fd(), "cannot write temporary file in", file.directory(), buffer_size) {}
 
-void RunWriter::Take(std::string_view line, std::uint64_t count) {
+void SpillWriter::AppendLine(std::string_view line, std::uint64_t count) {
   char header[kMaxHeaderBytes];
   std::size_t size = PutNumber(header, line.size());
   size += PutNumber(header + size, count);
@@ -51,29 +51,29 @@ void RunWriter::Take(std::string_view line, std::uint64_t count) {
   size_ += size + line.size();
 }
 
-Run RunWriter::Finish() {
+Spill SpillWriter::Finish() {
   writer_.Flush();
-  const Run run{&file_, file_.end_, size_};
+  const Spill spill{&file_, file_.end_, size_};
   file_.end_ += size_;
-  return run;
+  return spill;
 }
 
-RunReader::RunReader(const Run& run, std::size_t buffer_size, Progress& progress)
-    : run_(run), progress_(progress), buffer_(buffer_size) {}
+SpillReader::SpillReader(const Spill& spill, std::size_t buffer_size, Progress& progress)
+    : spill_(spill), progress_(progress), buffer_(buffer_size) {}
 
 // True when at least `size` unread bytes are buffered, reading on as needed; false when the
-// run ends first.
-bool RunReader::Ensure(std::size_t size) {
+// spill ends first.
+bool SpillReader::Ensure(std::size_t size) {
   if (end_ - begin_ >= size) return true;
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
   if (buffer_.size() < size) buffer_.resize(size);
-  while (end_ < size && read_ < run_.size) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, run_.size - read_));
-    const platform::ReadResult read = platform::ReadSomeAt(run_.file->fd(), buffer_.data() + end_, wanted, run_.offset + read_);
-    if (read.error != 0) FailOnFile("cannot read temporary file in", run_.file->directory(), read.error);
-    if (read.count == 0) FailOnFile("cannot read temporary file in", run_.file->directory(), EIO);
+  while (end_ < size && read_ < spill_.size) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, spill_.size - read_));
+    const platform::ReadResult read = platform::ReadSomeAt(spill_.file->fd(), buffer_.data() + end_, wanted, spill_.offset + read_);
+    if (read.error != 0) FailOnFile("cannot read temporary file in", spill_.file->directory(), read.error);
+    if (read.count == 0) FailOnFile("cannot read temporary file in", spill_.file->directory(), EIO);
     end_ += read.count;
     read_ += read.count;
     progress_.Merged(read.count);
@@ -81,7 +81,7 @@ bool RunReader::Ensure(std::size_t size) {
   return end_ - begin_ >= size;
 }
 
-std::uint64_t RunReader::TakeNumber() {
+std::uint64_t SpillReader::TakeNumber() {
   std::uint64_t value = 0;
   unsigned shift = 0;
   for (;;) {
@@ -92,7 +92,7 @@ std::uint64_t RunReader::TakeNumber() {
   }
 }
 
-bool RunReader::Next() {
+bool SpillReader::Next() {
   Ensure(kMaxHeaderBytes);
   if (begin_ == end_) return false;
   const std::size_t length = TakeNumber();
