@@ -82,7 +82,7 @@ struct FifoRun {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  bool Feed(const std::string& bytes) {
+  bool WriteToInput(const std::string& bytes) {
     return ::write(feed_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   void EndInput() {
@@ -141,7 +141,7 @@ TEST(MorvakFailureTest, OutputThatCannotBeMadeFailsBeforeReading) {
 TEST(MorvakFailureTest, RefusedRenameLeavesNoTemporaryOutput) {
   TempDir dir;
   FifoRun run(dir, {dir / "in", dir / "out"});
-  ASSERT_TRUE(run.Feed("b\r\na\r\n"));
+  ASSERT_TRUE(run.WriteToInput("b\r\na\r\n"));
   ASSERT_TRUE(run.FedAllRead());
   ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
   run.EndInput();

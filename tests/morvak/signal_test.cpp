@@ -45,7 +45,7 @@ Child StartOnFifo(const TempDir& dir, const std::vector<std::string>& extra, boo
   return child;
 }
 
-void Feed(const Child& child, const std::string& bytes) {
+void WriteToInput(const Child& child, const std::string& bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = ::write(child.feed, bytes.data() + written, bytes.size() - written);
@@ -73,7 +73,7 @@ TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   const Child child = StartOnFifo(dir, {"-S64K", "-T", dir / "runs"}, false);
   ASSERT_GE(child.feed, 0);
   // Enough lines for runs to be spilled before the signal.
-  Feed(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
+  WriteToInput(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
   ASSERT_EQ(::kill(child.pid, GetParam()), 0);
   const int status = WaitFor(child);
   ::close(child.feed);
@@ -91,9 +91,9 @@ TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
   TempDir dir;
   const Child child = StartOnFifo(dir, {}, true);
   ASSERT_GE(child.feed, 0);
-  Feed(child, "b\r\n");
+  WriteToInput(child, "b\r\n");
   ASSERT_EQ(::kill(child.pid, SIGINT), 0);
-  Feed(child, "a\r\n");
+  WriteToInput(child, "a\r\n");
   ::close(child.feed);
   const int status = WaitFor(child);
   ASSERT_TRUE(WIFEXITED(status)) << status;

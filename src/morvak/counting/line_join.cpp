@@ -9,14 +9,14 @@
 namespace morvak {
 namespace {
 
-constexpr std::size_t kSmallestStretch = std::size_t{1} << 16;
+constexpr std::size_t kSmallestPart = std::size_t{1} << 16;
 
 bool Same(const CountedLine& a, const CountedLine& b) {
   return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
 }
 
-// Joins the stretch in place; returns how many lines are left at its front.
-std::size_t JoinStretch(std::span<CountedLine> lines) {
+// Joins the part in place; returns how many lines are left at its front.
+std::size_t JoinPart(std::span<CountedLine> lines) {
   std::size_t kept = 0;
   WalkPrefetching(1, lines.size(), [lines](std::size_t i) { return lines[i].bytes; }, [lines, &kept](std::size_t i) {
     if (Same(lines[kept], lines[i])) {
@@ -28,11 +28,11 @@ std::size_t JoinStretch(std::span<CountedLine> lines) {
   return lines.empty() ? 0 : kept + 1;
 }
 
-// Where the stretches begin, each moved on past the lines equal to the one before it.
-std::vector<std::size_t> StretchStarts(std::span<const CountedLine> lines, std::size_t stretches) {
+// Where the parts begin, each moved on past the lines equal to the one before it.
+std::vector<std::size_t> PartStarts(std::span<const CountedLine> lines, std::size_t parts) {
   std::vector<std::size_t> starts{0};
-  for (std::size_t i = 1; i < stretches; ++i) {
-    std::size_t start = std::max(starts.back(), lines.size() * i / stretches);
+  for (std::size_t i = 1; i < parts; ++i) {
+    std::size_t start = std::max(starts.back(), lines.size() * i / parts);
     while (start > 0 && start < lines.size() && Same(lines[start - 1], lines[start])) ++start;
     starts.push_back(start);
   }
@@ -44,17 +44,17 @@ std::vector<std::size_t> StretchStarts(std::span<const CountedLine> lines, std::
 
 std::size_t JoinEqualNeighbours(std::span<CountedLine> lines) {
   const std::size_t threads = StageThreads();
-  const std::size_t stretches = std::clamp<std::size_t>(lines.size() / kSmallestStretch, 1, threads);
-  const std::vector<std::size_t> starts = StretchStarts(lines, stretches);
-  std::vector<std::size_t> kept(stretches);
+  const std::size_t parts = std::clamp<std::size_t>(lines.size() / kSmallestPart, 1, threads);
+  const std::vector<std::size_t> starts = PartStarts(lines, parts);
+  std::vector<std::size_t> kept(parts);
   {
     TaskThreads workers;
-    for (std::size_t i = 0; i < stretches; ++i) {
-      workers.Run([&, i] { kept[i] = JoinStretch(lines.subspan(starts[i], starts[i + 1] - starts[i])); });
+    for (std::size_t i = 0; i < parts; ++i) {
+      workers.Run([&, i] { kept[i] = JoinPart(lines.subspan(starts[i], starts[i + 1] - starts[i])); });
     }
   }
   std::size_t size = kept[0];
-  for (std::size_t i = 1; i < stretches; ++i) {
+  for (std::size_t i = 1; i < parts; ++i) {
     std::memmove(lines.data() + size, lines.data() + starts[i], kept[i] * sizeof(CountedLine));
     size += kept[i];
   }

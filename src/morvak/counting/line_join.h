@@ -1,6 +1,6 @@
 // Joins the equal neighbours of sorted lines, as the lines of several tables stand once per
 // table that holds them: each line is left once, with the sum of the counts, and the lines
-// keep their order at the front of the array. A large array is cut into stretches, cut
+// keep their order at the front of the array. A large array is cut into parts, cut
 // between unequal lines only, joined on several threads and then closed up.
 #pragma once
 

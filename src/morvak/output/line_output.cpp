@@ -11,21 +11,21 @@
 namespace morvak {
 namespace {
 
-constexpr std::size_t kSmallestStretch = 64 * 1024;
-constexpr std::size_t kLargestStretch = std::size_t{1} << 20;
-// The buffers of both rounds together take at most this share of the memory budget.
+constexpr std::size_t kSmallestGroup = 64 * 1024;
+constexpr std::size_t kLargestGroup = std::size_t{1} << 20;
+// The buffers of both batches together take at most this share of the memory budget.
 constexpr std::size_t kBudgetShare = 16;
 
 // Lines whose records are made into a buffer, or one line whose records would not fit one
 // and go to the output as they are.
-struct Stretch {
+struct LineGroup {
   std::span<const CountedLine> lines;
   std::size_t bytes;
   bool buffered;
 };
 
-// The stretch at the start of `rest`: as many lines as fit `limit` bytes.
-Stretch NextStretch(std::span<const CountedLine> rest, RecordLayout layout, std::size_t limit) {
+// The group at the start of `rest`: as many lines as fit `limit` bytes.
+LineGroup NextGroup(std::span<const CountedLine> rest, RecordLayout layout, std::size_t limit) {
   const auto records = [layout](const CountedLine& line) { return RecordsSize(layout, line.length, line.count); };
   const std::uint64_t first = records(rest[0]);
   if (first > limit) return {rest.first(1), 0, false};
@@ -39,63 +39,63 @@ Stretch NextStretch(std::span<const CountedLine> rest, RecordLayout layout, std:
 
 // The lines' bytes lie in no particular order: fetch them ahead.
 template <RecordLayout kLayout>
-void MakeLaidOut(std::span<const CountedLine> lines, char* at) {
+void FormatLines(std::span<const CountedLine> lines, char* at) {
   WalkPrefetching(
       0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
       [lines, &at](std::size_t i) { at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count); });
 }
 
-void Make(const Stretch& stretch, RecordLayout layout, char* at) {
+void FormatGroup(const LineGroup& group, RecordLayout layout, char* at) {
   switch (layout) {
-    case RecordLayout::kEveryCopy: return MakeLaidOut<RecordLayout::kEveryCopy>(stretch.lines, at);
-    case RecordLayout::kOnce: return MakeLaidOut<RecordLayout::kOnce>(stretch.lines, at);
-    case RecordLayout::kCounted: return MakeLaidOut<RecordLayout::kCounted>(stretch.lines, at);
+    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(group.lines, at);
+    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(group.lines, at);
+    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(group.lines, at);
   }
 }
 
-// Up to one stretch per thread, each with a buffer of `limit` bytes kept from round to round.
-class Round {
+// Up to one group per thread, each with a buffer of `limit` bytes kept from batch to batch.
+class GroupBatch {
  public:
-  Round(unsigned threads, RecordLayout layout, std::size_t limit) : buffers_(threads), layout_(layout), limit_(limit) {}
+  GroupBatch(unsigned threads, RecordLayout layout, std::size_t limit) : buffers_(threads), layout_(layout), limit_(limit) {}
 
-  bool empty() const { return stretches_.empty(); }
+  bool empty() const { return groups_.empty(); }
 
-  // Takes the next stretches off the front of `rest`.
+  // Takes the next groups off the front of `rest`.
   void Plan(std::span<const CountedLine>& rest) {
-    stretches_.clear();
-    while (!rest.empty() && stretches_.size() < buffers_.size()) {
-      stretches_.push_back(NextStretch(rest, layout_, limit_));
-      rest = rest.subspan(stretches_.back().lines.size());
+    groups_.clear();
+    while (!rest.empty() && groups_.size() < buffers_.size()) {
+      groups_.push_back(NextGroup(rest, layout_, limit_));
+      rest = rest.subspan(groups_.back().lines.size());
     }
   }
 
-  // Makes the buffered stretches on a thread each, done when `workers` are joined; when the
+  // Formats the buffered groups on a thread each, done when `workers` are joined; when the
   // sort may run one thread only, here and now.
   void Start(std::vector<std::jthread>& workers) {
-    for (std::size_t i = 0; i < stretches_.size(); ++i) {
-      if (!stretches_[i].buffered) continue;
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      if (!groups_[i].buffered) continue;
       if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
       if (buffers_.size() == 1) {
-        Make(stretches_[i], layout_, buffers_[i].get());
+        FormatGroup(groups_[i], layout_, buffers_[i].get());
         continue;
       }
-      workers.emplace_back([this, i] { Make(stretches_[i], layout_, buffers_[i].get()); });
+      workers.emplace_back([this, i] { FormatGroup(groups_[i], layout_, buffers_[i].get()); });
     }
   }
 
   void Write(FileWriter& output) const {
-    for (std::size_t i = 0; i < stretches_.size(); ++i) {
-      const Stretch& stretch = stretches_[i];
-      if (stretch.buffered) {
-        output.WriteThrough(buffers_[i].get(), stretch.bytes);
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      const LineGroup& group = groups_[i];
+      if (group.buffered) {
+        output.WriteThrough(buffers_[i].get(), group.bytes);
       } else {
-        AppendLaidOut(output, layout_, stretch.lines[0].text(), stretch.lines[0].count);
+        AppendLaidOut(output, layout_, group.lines[0].text(), group.lines[0].count);
       }
     }
   }
 
  private:
-  std::vector<Stretch> stretches_;
+  std::vector<LineGroup> groups_;
   std::vector<std::unique_ptr<char[]>> buffers_;
   RecordLayout layout_;
   std::size_t limit_;
@@ -115,20 +115,20 @@ void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view lin
 void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
                       FileWriter& output) {
   const unsigned threads = StageThreads();
-  const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestStretch, kLargestStretch);
-  Round rounds[2] = {Round(threads, layout, limit), Round(threads, layout, limit)};
-  rounds[0].Plan(lines);
+  const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
+  GroupBatch batches[2] = {GroupBatch(threads, layout, limit), GroupBatch(threads, layout, limit)};
+  batches[0].Plan(lines);
   {
     std::vector<std::jthread> workers;
-    rounds[0].Start(workers);
+    batches[0].Start(workers);
   }
-  // While one round is written, the next is made.
-  for (std::size_t now = 0; !rounds[now].empty(); now ^= 1) {
-    Round& next = rounds[now ^ 1];
+  // While one batch is written, the next is formatted.
+  for (std::size_t now = 0; !batches[now].empty(); now ^= 1) {
+    GroupBatch& next = batches[now ^ 1];
     next.Plan(lines);
     std::vector<std::jthread> workers;
     next.Start(workers);
-    rounds[now].Write(output);
+    batches[now].Write(output);
   }
 }
 

@@ -1,7 +1,7 @@
 // Writes sorted lines to the output in a record layout (line_records.h): with every copy,
-// the bytes that FileWriter::AppendLine gives line by line. The lines are cut into stretches whose
-// bytes are made on several threads, each into a buffer of its own, while the stretches made
-// before are written in order. Two rounds of stretches are held at once, their buffers within
+// the bytes that FileWriter::AppendLine gives line by line. The lines are cut into groups whose
+// bytes are made on several threads, each into a buffer of its own, while the groups made
+// before are written in order. Two batches of groups are held at once, their buffers within
 // a small share of the memory budget; a line whose bytes alone would outgrow a buffer is
 // handed to the output as it is. A refused write fails as FileWriter reports it.
 #pragma once
