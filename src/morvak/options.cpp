@@ -31,28 +31,8 @@ constexpr platform::OptionDefinition kOptionDefinitions[] = {
   }
 }
 
-void SetMemory(Options& options, const std::string& value) {
-  options.memory_bytes = ParseSize(value);
-  if (!options.memory_bytes) FailUsage("invalid memory size '" + value + "'");
-}
-
-void SetTempDirectory(Options& options, const std::string& value) {
-  if (value.empty()) FailUsage("empty temporary directory name");
-  options.temp_directory = value;
-}
-
-// The output mode the options ask for together: --unique and --count exclude each other,
-// and --by-count orders the counted lines, so it needs --count.
-OutputMode ModeOf(bool unique, bool count, bool by_count) {
-  if (unique && count) FailUsage("options '--unique' and '--count' exclude each other");
-  if (by_count && !count) FailUsage("option '--by-count' needs '--count'");
-  if (unique) return OutputMode::kUnique;
-  if (by_count) return OutputMode::kByCount;
-  return count ? OutputMode::kCount : OutputMode::kEveryLine;
-}
-
-}  // namespace
-
+// A size such as "64M": decimal digits, then an optional K, M, G or T (powers of 1024, either
+// letter case); no suffix means bytes. Empty when malformed, zero or too large.
 std::optional<std::size_t> ParseSize(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
@@ -75,6 +55,28 @@ std::optional<std::size_t> ParseSize(const std::string& text) {
   if (value == 0 || value > (kMax >> shift)) return std::nullopt;
   return value << shift;
 }
+
+void SetMemory(Options& options, const std::string& value) {
+  options.memory_bytes = ParseSize(value);
+  if (!options.memory_bytes) FailUsage("invalid memory size '" + value + "'");
+}
+
+void SetTempDirectory(Options& options, const std::string& value) {
+  if (value.empty()) FailUsage("empty temporary directory name");
+  options.temp_directory = value;
+}
+
+// The output mode the options ask for together: --unique and --count exclude each other,
+// and --by-count orders the counted lines, so it needs --count.
+OutputMode ModeOf(bool unique, bool count, bool by_count) {
+  if (unique && count) FailUsage("options '--unique' and '--count' exclude each other");
+  if (by_count && !count) FailUsage("option '--by-count' needs '--count'");
+  if (unique) return OutputMode::kUnique;
+  if (by_count) return OutputMode::kByCount;
+  return count ? OutputMode::kCount : OutputMode::kEveryLine;
+}
+
+}  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
   const platform::CommandLine line = platform::ParseCommandLine(arguments, kOptionDefinitions);

@@ -24,8 +24,4 @@ struct Options {
 
 Options ParseOptions(const std::vector<std::string>& arguments);
 
-// A size such as "64M": decimal digits, then an optional K, M, G or T (powers of 1024, either
-// letter case); no suffix means bytes. Empty when malformed, zero or too large.
-std::optional<std::size_t> ParseSize(const std::string& text);
-
 }  // namespace morvak

@@ -4,13 +4,13 @@
 // parse with their suffixes.
 #include <gtest/gtest.h>
 
+#include "morvak/common/failure.h"
 #include "morvak/options.h"
 #include "morvak_runner.h"
 
 namespace morvak::tests {
 namespace {
 
-using morvak::ParseSize;
 
 TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
   struct BadLine {
@@ -93,7 +93,16 @@ TEST(MorvakCommandLineTest, SizesParseWithSuffixes) {
       {"M", std::nullopt},   {"1MB", std::nullopt}, {"-1", std::nullopt},  {"99999999999999999999", std::nullopt},
       {"20000000T", std::nullopt},
   };
-  for (const SizeCase& size : kSizes) EXPECT_EQ(ParseSize(size.text), size.bytes) << size.text;
+  // A size that does not parse is a usage error naming it.
+  const auto memory_of = [](const std::string& text) -> std::optional<std::size_t> {
+    try {
+      return morvak::ParseOptions({"-S", text, "in", "out"}).memory_bytes;
+    } catch (const morvak::Failure& failure) {
+      EXPECT_EQ(failure.kind(), morvak::FailureKind::kUsage) << text;
+      return std::nullopt;
+    }
+  };
+  for (const SizeCase& size : kSizes) EXPECT_EQ(memory_of(size.text), size.bytes) << size.text;
 }
 
 }  // namespace

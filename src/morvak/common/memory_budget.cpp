@@ -8,6 +8,8 @@
 namespace morvak {
 namespace {
 
+constexpr std::size_t kMinimumMemoryBudget = 64 * 1024;
+
 constexpr std::size_t kDefaultShareDivisor = 4;
 constexpr std::size_t kLargestShareDivisor = 2;
 constexpr std::size_t kDefaultFloor = 64 * kMebibyte;

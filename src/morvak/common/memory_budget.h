@@ -11,7 +11,6 @@
 namespace morvak {
 
 inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
-inline constexpr std::size_t kMinimumMemoryBudget = 64 * 1024;
 
 // The budget for a sort job: the requested size (raised to the minimum), or the default.
 std::size_t MemoryBudget(std::optional<std::size_t> requested);

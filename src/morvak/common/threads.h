@@ -2,7 +2,7 @@
 // that run on them. ThreadsAtOnce is the processor's cores, or fewer when the sort job was given
 // a limit, so one setting holds for the whole sort. A stage that splits its work among threads
 // (counting pieces, sorting, joining, making the output's bytes) takes StageThreads, which is
-// never more than kMostStageThreads: past that many the work is bound by memory, not cores.
+// never more than eight: past that many the work is bound by memory, not cores.
 // A task that finds no thread (a process short of address space or over its limit of
 // processes) runs at once on the calling thread, so such a process sorts on fewer threads and
 // never fails for it.
@@ -14,13 +14,11 @@
 
 namespace morvak {
 
-inline constexpr unsigned kMostStageThreads = 8;
-
 // The processor's cores (at least one), or the limit, when one is set and lower.
 unsigned ThreadsAtOnce();
 // 0 lifts the limit.
 void LimitThreadsAtOnce(unsigned limit);
-// The threads a stage splits its work among: ThreadsAtOnce, at most kMostStageThreads.
+// The threads a stage splits its work among: ThreadsAtOnce, at most eight.
 unsigned StageThreads();
 
 // Every thread is joined when the TaskThreads ends.
