@@ -1,5 +1,5 @@
 // Counts of distinct lines: the count field's layout up to 20 digits, counts past 32 bits
-// added up across runs and ordered by count through runs of their own, the order by count of
+// added up across spills and ordered by count through spills of their own, the order by count of
 // lines in memory (equal counts, small ones and ones far apart), and equal neighbours joined
 // on several threads wherever the stretches are cut.
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ TEST(CountOrderTest, CountFieldIsSevenWideOrAsWideAsTheCount) {
   }
 }
 
-TEST(CountOrderTest, CountsPast32BitsAddUpAcrossRunsAndOrderByCount) {
+TEST(CountOrderTest, CountsPast32BitsAddUpAcrossSpillsAndOrderByCount) {
   TempDir dir;
   morvak::Progress none;
   morvak::SpillFile file(dir.path());
@@ -59,7 +59,7 @@ TEST(CountOrderTest, CountsPast32BitsAddUpAcrossRunsAndOrderByCount) {
     for (auto& reader : readers) pointers.push_back(&reader);
     merge_spills(pointers, sink);
   };
-  // A budget that holds no second line: every line spills a run of its own.
+  // A budget that holds no second line: every line is a spill of its own.
   morvak::CountSpills by_count(1, file);
   merge(spills, morvak::MergeSpills, by_count);
   const std::vector<morvak::Spill> count_spills = by_count.TakeSpills();

@@ -151,7 +151,7 @@ TEST(MorvakFailureTest, RefusedRenameLeavesNoTemporaryOutput) {
   EXPECT_TRUE(ListDirectory(dir / "out").empty());
 }
 
-TEST(MorvakFailureTest, MissingTempDirectoryFailsOnceARunIsSpilled) {
+TEST(MorvakFailureTest, MissingTempDirectoryFailsOnceATableSpills) {
   TempDir dir;
   WriteFile(dir / "in", JoinedWithCrLf(GeneratedLines(20000, 3)));
   WriteFile(dir / "out", kOldOutput);

@@ -1,5 +1,5 @@
 // The sort command under the limits a process may run under: a handful of descriptors with
-// thousands of runs, a line longer than the whole budget, a small address space with the
+// thousands of spills, a line longer than the whole budget, a small address space with the
 // default budget; and the default budget for a given amount of memory.
 #include <unistd.h>
 
@@ -17,7 +17,7 @@ namespace {
 using morvak::kMebibyte;
 
 // The three standard handles, the input, the output, a spill file and four spare (the
-// sanitizers' checks open a pipe at times): far fewer than the runs.
+// sanitizers' checks open a pipe at times): far fewer than the spills.
 constexpr rlim_t kFewDescriptors = 10;
 
 RunResult RunWithFewDescriptors(const std::vector<std::string>& arguments) {
@@ -27,7 +27,7 @@ RunResult RunWithFewDescriptors(const std::vector<std::string>& arguments) {
   return RunProgram(MorvakBinary(), options);
 }
 
-TEST(MorvakLimitsTest, ThousandsOfRunsMergeWithinAFewDescriptors) {
+TEST(MorvakLimitsTest, ThousandsOfSpillsMergeWithinAFewDescriptors) {
   TempDir dir;
   const std::vector<std::string> lines = GeneratedLines(200000, 21);
   WriteFile(dir / "in", JoinedWithCrLf(lines));

@@ -1,7 +1,7 @@
 // The outputs of distinct lines (-u, -c, -c --by-count) against a model that counts the lines
 // each input holds in a std::map: small files of every line ending, NUL, Ctrl-Z and equal
 // counts, and generated files sorted in memory, in pieces on several threads and spilled in
-// runs merged in several passes, both by line and by count.
+// spills merged in several passes, both by line and by count.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -120,8 +120,8 @@ class MorvakGeneratedModesTest : public ::testing::Test {
   std::vector<std::string> lines_;
 };
 
-TEST_F(MorvakGeneratedModesTest, SpilledRunsGiveTheModel) {
-  // 64K spills runs by line and by count and merges both in several passes; 1M in one.
+TEST_F(MorvakGeneratedModesTest, SpillsGiveTheModel) {
+  // 64K spills by line and by count and merges both in several passes; 1M in one.
   for (const char* memory : {"-S1G", "-S1M", "-S64K"}) {
     for (const ModeOption& mode : kModes) {
       std::vector<std::string> arguments = mode.options;

@@ -1,6 +1,6 @@
 // Counting a file in pieces, on one thread or several, gives its lines cut by the line rules
 // and sorted: the cuts fall only where a line ends whatever came before it, a Ctrl-Z in one
-// piece ends the data of every piece after it, and pieces that spilled runs merge with the
+// piece ends the data of every piece after it, and pieces that spilled merge with the
 // tables of those that did not.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST_F(PieceCountTest, CtrlZInOnePieceEndsTheDataOfAll) {
   for (const std::size_t threads : {1, 2, 4, 8}) EXPECT_EQ(Sorted(bytes, threads), expected) << threads;
 }
 
-TEST_F(PieceCountTest, PiecesThatSpillRunsMergeWithTheRest) {
+TEST_F(PieceCountTest, PiecesThatSpillMergeWithTheRest) {
   // Distinct lines early fill a small table and spill; the repeats later do not.
   std::string bytes;
   for (int i = 0; i < 6000; ++i) bytes += "distinct line " + std::to_string(i * 7919 % 6007) + "\r\n";

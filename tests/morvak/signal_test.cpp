@@ -64,7 +64,7 @@ int WaitFor(const Child& child) {
 class MorvakSignalTest : public ::testing::TestWithParam<int> {};
 
 // A caught signal removes the temporary files. A kill cannot be caught, but the new output has
-// no name until it is complete and the runs never have one, so nothing new is left either way,
+// no name until it is complete and the spills never have one, so nothing new is left either way,
 // and the old output stays as it was.
 TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   TempDir dir;
@@ -72,7 +72,7 @@ TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   ASSERT_EQ(::mkdir((dir / "runs").c_str(), 0755), 0);
   const Child child = StartOnFifo(dir, {"-S64K", "-T", dir / "runs"}, false);
   ASSERT_GE(child.feed, 0);
-  // Enough lines for runs to be spilled before the signal.
+  // Enough lines for spills to be written before the signal.
   WriteToInput(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
   ASSERT_EQ(::kill(child.pid, GetParam()), 0);
   const int status = WaitFor(child);

@@ -1,5 +1,5 @@
 // What a completed sort leaves: the same bytes whether the lines were sorted in memory or
-// spilled as runs and merged (in one pass or several), the output in place of the input when
+// spilled and merged (in one pass or several), the output in place of the input when
 // both name one file, names matched without regard to letter case, and no temporary file.
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ class MorvakSortResultTest : public ::testing::Test {
   std::string expected_;
 };
 
-TEST_F(MorvakSortResultTest, SpilledRunsGiveTheInMemoryBytes) {
-  // 64K merges a few runs at a time, so runs of runs are merged too; 1M merges once.
+TEST_F(MorvakSortResultTest, SpillsGiveTheInMemoryBytes) {
+  // 64K merges a few spills at a time, so merged spills are merged again; 1M merges once.
   for (const std::vector<std::string>& memory : {std::vector<std::string>{},
                                                  std::vector<std::string>{"--memory=64K"},
                                                  std::vector<std::string>{"-S", "1M"}}) {
@@ -38,12 +38,12 @@ TEST_F(MorvakSortResultTest, SpilledRunsGiveTheInMemoryBytes) {
   }
 }
 
-TEST_F(MorvakSortResultTest, RunsGoToTheTempDirectoryAndVanish) {
-  TempDir runs;
-  const RunResult result = RunMorvak({"-T", runs.path(), "-S64K", dir_ / "in", dir_ / "out"});
+TEST_F(MorvakSortResultTest, SpillsGoToTheTempDirectoryAndVanish) {
+  TempDir spills;
+  const RunResult result = RunMorvak({"-T", spills.path(), "-S64K", dir_ / "in", dir_ / "out"});
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
   EXPECT_TRUE(ReadFile(dir_ / "out") == expected_);
-  EXPECT_TRUE(ListDirectory(runs.path()).empty());
+  EXPECT_TRUE(ListDirectory(spills.path()).empty());
 }
 
 TEST_F(MorvakSortResultTest, SameFileForInputAndOutputIsSortedInPlace) {
