@@ -18,7 +18,7 @@ struct SortRequest {
   std::string output;
   std::optional<std::string> temp_directory;  // default: the output's directory
   std::size_t memory_budget;
-  unsigned threads = 0;  // at most this many at once; 0: as many as the processor has cores
+  unsigned threads = 0;  // at most this many at once; 0: as many as the process has processors
   OutputMode mode = OutputMode::kEveryLine;
 };
 

@@ -1,8 +1,9 @@
 // How many threads the stages of a sort keep busy, decided in this one place, and the tasks
-// that run on them. ThreadsAtOnce is the processor's cores, or fewer when the sort job was given
-// a limit, so one setting holds for the whole sort. A stage that splits its work among threads
-// (counting pieces, sorting, joining, making the output's bytes) takes StageThreads, which is
-// never more than eight: past that many the work is bound by memory, not cores.
+// that run on them. ThreadsAtOnce is the processors the process may run on, or fewer when the
+// sort job was given a limit, so one setting holds for the whole sort. A stage that splits its
+// work among threads (counting pieces, sorting, joining, making the output's bytes) takes
+// StageThreads, which is never more than eight: past that many the work is bound by memory,
+// not cores.
 // A task that finds no thread (a process short of address space or over its limit of
 // processes) runs at once on the calling thread, so such a process sorts on fewer threads and
 // never fails for it.
@@ -14,7 +15,7 @@
 
 namespace morvak {
 
-// The processor's cores (at least one), or the limit, when one is set and lower.
+// The processors the process may run on (at least one), or the limit, when one is set and lower.
 unsigned ThreadsAtOnce();
 // 0 lifts the limit.
 void LimitThreadsAtOnce(unsigned limit);
