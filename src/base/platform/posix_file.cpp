@@ -101,10 +101,6 @@ SystemError RenameFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace platform
-
-namespace platform {
-
 bool StampOfPath(const std::string& path, FileStamp& stamp) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;

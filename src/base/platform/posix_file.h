@@ -60,10 +60,6 @@ bool EntryExists(const std::string& path);
 
 SystemError RenameFile(const std::string& from, const std::string& to);
 
-}  // namespace platform
-
-namespace platform {
-
 // What tells one version of a file from another: which file it is, its size and the time it
 // was last modified, to the nanosecond.
 struct FileStamp {
