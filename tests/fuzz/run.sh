@@ -60,7 +60,11 @@ printf '%s\n' 'fun:_ZN9reference*' 'fun:_ZN7fuzzing*' 'fun:_ZZN9reference*' 'fun
   echo "TARGET_FLAGS := -fsanitize-coverage-allowlist=coverage-allowed.txt -fsanitize-coverage-ignorelist=coverage-ignored.txt"
   echo "OBJECTS :="
   for f in "${sources[@]}"; do
-    o="obj/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
+    # Named by the whole path, so that a moved source never meets the dependencies of the
+    # object it used to make.
+    rel=${f#"$root/src/"}
+    o="obj/${rel//\//_}"
+    o="${o%.cpp}.o"
     echo "OBJECTS += $o"
     echo "$o: $f; @mkdir -p obj && \$(CXX) \$(FLAGS) -fsanitize=fuzzer-no-link,address,undefined -MMD -MP -c \$< -o \$@"
   done
@@ -69,7 +73,9 @@ printf '%s\n' 'fun:_ZN9reference*' 'fun:_ZN7fuzzing*' 'fun:_ZZN9reference*' 'fun
     echo "obj/$t.o: $here/$t.cpp; @mkdir -p obj && \$(CXX) \$(FLAGS) -fsanitize=fuzzer,address,undefined \$(TARGET_FLAGS) -MMD -MP -c \$< -o \$@"
   done
   echo "all: ${targets[*]}"
-  echo "-include obj/*.d"
+  # Only the dependencies of today's objects: those of an object no longer made may name
+  # sources that are gone.
+  echo "-include \$(OBJECTS:.o=.d) $(printf 'obj/%s.d ' "${targets[@]}")"
 } >"$build/Makefile"
 make -s -C "$build" -j "$(nproc 2>/dev/null || echo 2)" all
 
