@@ -55,7 +55,8 @@ void AppendInOrder(std::span<const CountedLine> lines, LineSink& sink) {
 // The lines one piece has counted: those in its table, and the spills it wrote before, all in
 // a spill file of its own, made at the first spill.
 struct PieceCount {
-  explicit PieceCount(std::size_t memory_budget) : table(memory_budget), buffer_size(BufferSizeFor(memory_budget)) {}
+  PieceCount(std::size_t memory_budget, Repeats repeats)
+      : table(memory_budget, repeats), buffer_size(BufferSizeFor(memory_budget)) {}
   LineTable table;
   std::unique_ptr<SpillFile> spill_file;
   std::size_t buffer_size;  // of the input block and of a spill's writer
@@ -70,10 +71,12 @@ void SpillTable(PieceCount& count, const std::string& directory) {
   count.table.Clear();
 }
 
-void AddOrSpill(PieceCount& count, std::string_view line, const LineKey& key, const std::string& directory) {
-  if (count.table.Add(line, key)) return;
+// `add(table)` adds a line to the table and says whether it was taken.
+template <typename Add>
+void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
+  if (add(count.table)) return;
   SpillTable(count, directory);
-  count.table.Add(line, key);
+  add(count.table);
 }
 
 void CountLines(lines::BlockSource& input, const std::string& spill_directory, PieceCount& count) {
@@ -85,14 +88,18 @@ void CountLines(lines::BlockSource& input, const std::string& spill_directory, P
     // for memory on most lines, and a batch lets it wait for many at once.
     if (count.table.fits_in_cache()) {
       if (!reader.ReadLine(line)) break;
-      const auto add = [&](std::string_view whole) { AddOrSpill(count, whole, KeyOf(whole.data(), whole.size()), spill_directory); };
+      const auto add = [&](std::string_view whole) {
+        AddOrSpill(count, spill_directory, [whole](LineTable& table) { return table.Add(whole); });
+      };
       add(line);
       reader.ReadWholeLines(add);
       continue;
     }
     if (!batch.Fill(reader)) break;
     for (std::size_t i = 0; i < batch.size(); ++i) count.table.Prefetch(batch.key(i).hash);
-    for (std::size_t i = 0; i < batch.size(); ++i) AddOrSpill(count, batch.line(i), batch.key(i), spill_directory);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      AddOrSpill(count, spill_directory, [&](LineTable& table) { return table.Add(batch.line(i), batch.key(i)); });
+    }
   }
 }
 
@@ -112,6 +119,7 @@ struct CountPlan {
   std::vector<std::uint64_t> bounds;
   std::size_t lines_per_table = 0;
   std::size_t line_size = 0;
+  Repeats repeats = Repeats::kOften;
 };
 
 // Counts the pieces between the plan's bounds on a thread each, in tables that start at the
@@ -126,7 +134,7 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
   std::vector<std::unique_ptr<PieceCount>> counts;
   std::vector<std::unique_ptr<PieceSource>> sources;
   for (std::size_t i = 0; i < pieces; ++i) {
-    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces));
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces, plan.repeats));
     sources.push_back(std::make_unique<PieceSource>(input, bounds[i], bounds[i + 1], shared));
   }
   std::vector<std::exception_ptr> failures(pieces);
@@ -268,8 +276,10 @@ CountPlan PlanCount(const InputFile& input, std::uint64_t size, std::size_t piec
     if (bounds.size() <= 2) return {};
     if (settings.counting_threads != 0) return {std::move(bounds)};
     const PiecesOutlook outlook = LookAtPieces(input, bounds, settings.memory_budget);
-    if (outlook.count_in_pieces) return {std::move(bounds), outlook.lines_per_piece, outlook.line_size};
-    return {{}, outlook.lines_in_file, outlook.line_size};
+    if (outlook.count_in_pieces) {
+      return {std::move(bounds), outlook.lines_per_piece, outlook.line_size, outlook.repeats_in_piece};
+    }
+    return {{}, outlook.lines_in_file, outlook.line_size, outlook.repeats_in_file};
   } catch (const Failure&) {
   }
   return {};
@@ -281,12 +291,13 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   const std::optional<std::uint64_t> size = input.size();
   std::size_t pieces = 1;
   if (size) pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
-  const CountPlan plan = pieces > 1 ? PlanCount(input, *size, pieces, settings) : CountPlan{};
+  CountPlan plan = pieces > 1 ? PlanCount(input, *size, pieces, settings) : CountPlan{};
+  if (settings.repeats) plan.repeats = *settings.repeats;
   std::vector<std::unique_ptr<PieceCount>> counts;
   if (!plan.bounds.empty()) {
     counts = CountPieces(input, plan, settings, progress);
   } else {
-    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget));
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats));
     counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
     CountLines(input, settings.spill_directory, *counts[0]);
   }

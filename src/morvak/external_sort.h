@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "morvak/common/file_writer.h"
 #include "morvak/common/progress.h"
+#include "morvak/counting/line_table.h"
 #include "morvak/output/output_mode.h"
 #include "morvak/planning/input_file.h"
 
@@ -27,6 +29,9 @@ struct SortSettings {
   // A piece is never smaller than this, so a small input is counted on one thread.
   std::uint64_t smallest_piece = std::uint64_t{4} << 20;
   OutputMode mode = OutputMode::kEveryLine;
+  // Whether the tables keep an index; unset: judged from samples of a file cut into pieces,
+  // else they do.
+  std::optional<Repeats> repeats = std::nullopt;
 };
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);

@@ -101,7 +101,7 @@ class MorvakGeneratedModesTest : public ::testing::Test {
     WriteFile(dir_ / "in", JoinedWithCrLf(lines_));
   }
 
-  std::string SortedInPieces(OutputMode mode, std::size_t threads, std::size_t memory_budget) {
+  std::string SortedInPieces(OutputMode mode, std::size_t threads, std::size_t memory_budget, morvak::Repeats repeats) {
     morvak::Progress none;
     morvak::InputFile input(dir_ / "in", "in", none);
     const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "pieces");
@@ -109,6 +109,7 @@ class MorvakGeneratedModesTest : public ::testing::Test {
       morvak::FileWriter writer(out.fd, "cannot write", "pieces", 4096);
       morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
       settings.mode = mode;
+      settings.repeats = repeats;
       morvak::SortInto(input, settings, writer, none);
       writer.Flush();
     }
@@ -134,13 +135,18 @@ TEST_F(MorvakGeneratedModesTest, SpillsGiveTheModel) {
   EXPECT_EQ(ListDirectory(dir_.path()), (std::vector<std::string>{"in", "out"}));
 }
 
+// Tables with an index and tables that hold every line and join the equal ones when sorted.
 TEST_F(MorvakGeneratedModesTest, PiecesOnSeveralThreadsJoinTheirLines) {
   for (const ModeOption& mode : kModes) {
     const std::string expected = Expected(lines_, mode.mode);
-    for (const std::size_t threads : {3, 8}) {
-      EXPECT_TRUE(SortedInPieces(mode.mode, threads, 256 << 20) == expected) << threads << ", " << mode.options[0];
-      EXPECT_TRUE(SortedInPieces(mode.mode, threads, 512 << 10) == expected)
-          << threads << " spilled, " << mode.options[0];
+    for (const morvak::Repeats repeats : {morvak::Repeats::kOften, morvak::Repeats::kSeldom}) {
+      const char* const kind = repeats == morvak::Repeats::kOften ? " indexed, " : " no index, ";
+      for (const std::size_t threads : {1, 3, 8}) {
+        EXPECT_TRUE(SortedInPieces(mode.mode, threads, 256 << 20, repeats) == expected)
+            << threads << kind << mode.options[0];
+        EXPECT_TRUE(SortedInPieces(mode.mode, threads, 512 << 10, repeats) == expected)
+            << threads << kind << "spilled, " << mode.options[0];
+      }
     }
   }
 }

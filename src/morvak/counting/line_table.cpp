@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/lines/byte_compare.h"
+#include "morvak/counting/line_join.h"
 #include "morvak/counting/line_sort.h"
 
 namespace morvak {
@@ -38,18 +39,19 @@ std::size_t IndexSlotsFor(std::size_t lines) { return (lines * kIndexFullSlots +
 
 }  // namespace
 
-LineTable::LineTable(std::size_t memory_budget)
+LineTable::LineTable(std::size_t memory_budget, Repeats repeats)
     : budget_(memory_budget),
+      repeats_(repeats),
       arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)),
-      index_(kInitialIndexSlots, kIndexUse),
-      index_slots_(kInitialIndexSlots),
+      index_(indexed() ? kInitialIndexSlots : 0, kIndexUse),
+      index_slots_(indexed() ? kInitialIndexSlots : 0),
       lines_(kInitialLines, kLinesUse),
       lines_capacity_(kInitialLines) {}
 
 void LineTable::Reserve(std::size_t lines, std::size_t line_size) {
   if (lines > kMaxLines) return;
   const std::size_t capacity = std::max(lines_capacity_, lines + lines / kReserveMarginDivisor);
-  const std::size_t slots = std::max(index_slots_, IndexSlotsFor(capacity));
+  const std::size_t slots = indexed() ? std::max(index_slots_, IndexSlotsFor(capacity)) : 0;
   if (slots * sizeof(Slot) + capacity * sizeof(CountedLine) + lines * line_size > budget_) return;
   if (slots > index_slots_) {
     index_ = PageArray<Slot>(slots, kIndexUse);
@@ -82,6 +84,7 @@ bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& ke
 }
 
 bool LineTable::Add(std::string_view line, const LineKey& key) {
+  if (!indexed()) return Hold(line);
   for (std::size_t slot = HomeSlot(key.hash);; slot = NextSlot(slot)) {
     Slot& entry = index_[slot];
     if (entry.position == 0) return AddNew(line, key, slot);
@@ -112,9 +115,16 @@ bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t sl
   return true;
 }
 
+bool LineTable::Hold(std::string_view line) {
+  if (!MakeRoomForNew(line.size())) return false;
+  lines_[size_] = CountedLine{arena_.Store(line), line.size(), 1, 0};
+  ++size_;
+  return true;
+}
+
 bool LineTable::MakeRoomForNew(std::size_t line_size) {
   const bool lines_full = size_ == lines_capacity_;
-  const bool index_full = (size_ + 1) * kIndexFullSlots > index_slots_ * kIndexFullLines;
+  const bool index_full = indexed() && (size_ + 1) * kIndexFullSlots > index_slots_ * kIndexFullLines;
   // While an array grows, the old one and the new one are both held.
   std::size_t growth = arena_.GrowthFor(line_size);
   if (lines_full) growth += Grown(lines_capacity_, sizeof(CountedLine)) * sizeof(CountedLine);
@@ -162,9 +172,9 @@ void LineTable::FoldSlotCounts() {
 
 std::span<const CountedLine> LineTable::SortedLines() {
   FoldSlotCounts();
-  const std::span<CountedLine> lines(lines_.get(), size_);
-  SortLines(lines);
-  return lines;
+  SortLines({lines_.get(), size_});
+  if (!indexed()) size_ = JoinEqualNeighbours({lines_.get(), size_});
+  return {lines_.get(), size_};
 }
 
 std::span<CountedLine> LineTable::TakeLines() {
@@ -174,10 +184,10 @@ std::span<CountedLine> LineTable::TakeLines() {
 }
 
 void LineTable::Clear() {
-  if (index_.empty()) {
+  if (indexed() && index_.empty()) {
     index_ = PageArray<Slot>(kInitialIndexSlots, kIndexUse);
     index_slots_ = kInitialIndexSlots;
-  } else {
+  } else if (indexed()) {
     std::fill(index_.get(), index_.get() + index_slots_, Slot{});
   }
   size_ = 0;

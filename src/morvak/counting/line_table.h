@@ -2,6 +2,10 @@
 // arena, everything inside a memory budget. When a new line would take the table past the
 // budget, Add refuses it, so the caller can spill the table, Clear it and add the
 // line again. An empty table takes any line, however long.
+//
+// A table told that its lines seldom repeat keeps no index: it holds every line as it comes,
+// each with a count of one, and joins the equal ones when it sorts them. Looking every line
+// up in an index, and the index's memory, would cost more than the few repeats save.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +21,14 @@
 
 namespace morvak {
 
+// How often the lines a table is given repeat: what decides whether it keeps an index.
+enum class Repeats { kOften, kSeldom };
+
 inline constexpr std::size_t kCachedIndexBytes = std::size_t{4} << 20;
 
 class LineTable {
  public:
-  explicit LineTable(std::size_t memory_budget);
+  explicit LineTable(std::size_t memory_budget, Repeats repeats = Repeats::kOften);
 
   // Makes room for `lines` distinct lines of about `line_size` bytes each at once, so that the
   // index and the line array need not grow to that size step by step; nothing when the index,
@@ -29,28 +36,32 @@ class LineTable {
   // spills before it holds them anyway. REQUIRES: the table is empty.
   void Reserve(std::size_t lines, std::size_t line_size);
   // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
-  bool Add(std::string_view line) { return Add(line, KeyOf(line.data(), line.size())); }
+  bool Add(std::string_view line) { return indexed() ? Add(line, KeyOf(line.data(), line.size())) : Hold(line); }
   // The same, with the line's KeyOf already made.
   bool Add(std::string_view line, const LineKey& key);
   // Starts fetching the memory that adding a line with this hash will look at first, so that
   // a batch of lines can wait for memory together rather than one after another.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
-  // overwrites its hashes, so only Clear may follow.
+  // overwrites its hashes (and joins the equal lines of a table without an index), so only
+  // Clear may follow.
   std::span<const CountedLine> SortedLines();
   // The distinct lines in the order they were first met, valid until Clear, for the caller to
-  // reorder and to use their `scratch`. Gives up the index, so that whoever gathers the lines
-  // of several tables has its memory for that; only Clear may follow.
+  // reorder and to use their `scratch`; a table without an index gives up every line it was
+  // given, equal ones apart. Gives up the index, so that whoever gathers the lines of several
+  // tables has its memory for that; only Clear may follow.
   std::span<CountedLine> TakeLines();
   void Clear();
   bool empty() const { return size_ == 0; }
   // Distinct lines held, and the memory they take, index and arena included.
   std::size_t size() const { return size_; }
   std::size_t used_bytes() const { return UsedBytes(); }
-  // Whether the table holds this line. REQUIRES: the index is still there (no TakeLines).
+  // Whether the table holds this line. REQUIRES: the table keeps an index, still there (no
+  // TakeLines).
   bool Contains(std::string_view line, const LineKey& key) const;
   // Whether the index is small enough to stay in the processor's caches.
   bool fits_in_cache() const { return index_slots_ * sizeof(Slot) <= kCachedIndexBytes; }
+  bool indexed() const { return repeats_ == Repeats::kOften; }
 
  private:
   // A slot of the index: position 0 is empty, else the line's place in `lines_` plus one.
@@ -71,6 +82,8 @@ class LineTable {
   std::size_t NextSlot(std::size_t slot) const { return slot + 1 == index_slots_ ? 0 : slot + 1; }
   void FoldSlotCounts();
   bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
+  // Adds the line, however often it came before, to a table without an index.
+  bool Hold(std::string_view line);
   bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
   bool MakeRoomForNew(std::size_t line_size);
   // The size an array of `count` values of `value_size` bytes grows to.
@@ -80,6 +93,7 @@ class LineTable {
   std::size_t UsedBytes() const;
 
   std::size_t budget_;
+  Repeats repeats_;
   ByteArena arena_;
   PageArray<Slot> index_;
   std::size_t index_slots_ = 0;

@@ -17,6 +17,11 @@ constexpr std::size_t kSampleBlockSize = 64 * 1024;
 constexpr std::size_t kSampleBudget = std::size_t{256} << 20;
 // Room for the growth of a table's index and arrays, which grow by half as they fill.
 constexpr double kGrowthSlack = 1.5;
+// Lines repeat seldom when at least this share of those read are distinct. Measured on
+// shuffled files whose lines each occur equally often: from half distinct on, a table without
+// an index is at least as fast, on two processors and on fifteen, and takes about the memory
+// an index would; below, the index soon pays (each line five times: 10% faster on two).
+constexpr double kSeldomRepeatedShare = 0.5;
 
 struct Sample {
   Sample() : table(kSampleBudget) {}
@@ -39,6 +44,15 @@ double DistinctAmong(double lines, double distinct) {
   return distinct * -std::expm1(-lines / distinct);
 }
 
+Repeats RepeatsAmong(double lines, double distinct) {
+  return distinct >= kSeldomRepeatedShare * lines ? Repeats::kSeldom : Repeats::kOften;
+}
+
+// The lines a table of `lines` lines read, `distinct` of them distinct, holds.
+std::size_t HeldLines(double lines, double distinct) {
+  return static_cast<std::size_t>(RepeatsAmong(lines, distinct) == Repeats::kSeldom ? lines : distinct);
+}
+
 }  // namespace
 
 PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget) {
@@ -49,7 +63,7 @@ PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64
   Sample middle;
   TakeSample(input, bounds[0], bounds[1], quiet, first);
   TakeSample(input, bounds[pieces / 2], bounds[pieces / 2 + 1], quiet, middle);
-  if (first.lines == 0 || first.table.empty()) return {true, 0, 0, 0};
+  if (first.lines == 0 || first.table.empty()) return {true, 0, 0, Repeats::kOften, Repeats::kOften, 0};
   // The lines of the middle sample the first one holds too.
   std::uint64_t shared = 0;
   for (const CountedLine& line : middle.table.TakeLines()) {
@@ -67,7 +81,11 @@ PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64
   const double lines_in_file = DistinctAmong(file_lines, distinct_in_file);
   const bool pieces_fit = lines_per_piece * bytes_per_line <= static_cast<double>(memory_budget / pieces);
   const bool one_table_fits = lines_in_file * bytes_per_line <= static_cast<double>(memory_budget);
-  return {pieces_fit || !one_table_fits, static_cast<std::size_t>(lines_per_piece), static_cast<std::size_t>(lines_in_file),
+  return {pieces_fit || !one_table_fits,
+          HeldLines(piece_lines, lines_per_piece),
+          HeldLines(file_lines, lines_in_file),
+          RepeatsAmong(piece_lines, lines_per_piece),
+          RepeatsAmong(file_lines, lines_in_file),
           static_cast<std::size_t>(std::ceil(1 / lines_per_byte))};
 }
 

@@ -5,22 +5,27 @@
 // have held in memory spill to disk. Told apart by two small samples, from the start and
 // the middle of the file: their distinct lines and how many the two share estimate how many
 // distinct lines the file has (the capture-recapture estimate) and so how large the tables
-// grow, which also lets each table start near the size it will reach.
+// grow, which also lets each table start near the size it will reach, and whether its lines
+// repeat so seldom that it is better off without an index.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "morvak/counting/line_table.h"
 #include "morvak/planning/input_file.h"
 
 namespace morvak {
 
 struct PiecesOutlook {
   bool count_in_pieces;
-  // The distinct lines a piece's table is expected to hold, and one table of the whole file.
+  // The lines a piece's table is expected to hold, and one table of the whole file: the
+  // distinct ones, or every line read for a table whose lines repeat seldom.
   std::size_t lines_per_piece;
   std::size_t lines_in_file;
+  Repeats repeats_in_piece;
+  Repeats repeats_in_file;
   // The bytes a line takes in the file, on average, its line end included.
   std::size_t line_size;
 };

@@ -70,5 +70,36 @@ TEST(LineTableTest, ReservationLeavesRoomForItsLines) {
   EXPECT_GE(most_lines, kSmallBudget / 128);
 }
 
+// A table without an index holds each line as often as it came and joins the equal ones when
+// it sorts them; it refuses a line only when the budget is full, as one with an index does.
+TEST(LineTableTest, TableWithoutIndexJoinsEqualLinesWhenSorted) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30000; ++i) lines.push_back("line " + std::to_string(i * 7919 % 30011));
+  std::map<std::string, std::uint64_t> expected;
+  for (const std::string& line : lines) expected[line] += 3;
+  morvak::LineTable table(kGrowingBudget, morvak::Repeats::kSeldom);
+  for (const std::string& line : lines) ASSERT_TRUE(table.Add(line) && table.Add(line));
+  for (const std::string& line : lines) ASSERT_TRUE(table.Add(line));
+  EXPECT_EQ(table.size(), 3 * lines.size());
+  std::map<std::string, std::uint64_t> counts;
+  std::string previous;
+  for (const morvak::CountedLine& line : table.SortedLines()) {
+    EXPECT_LT(previous, line.text());
+    previous = line.text();
+    counts.emplace(line.text(), line.count);
+  }
+  EXPECT_EQ(counts, expected);
+
+  constexpr std::size_t kSmallBudget = std::size_t{1} << 20;
+  morvak::LineTable small(kSmallBudget, morvak::Repeats::kSeldom);
+  std::size_t taken = 0;
+  while (small.Add("the same line") && taken < kSmallBudget) ++taken;
+  EXPECT_LT(taken, kSmallBudget / 32) << "each line takes its place in the line array";
+  EXPECT_LE(small.used_bytes(), kSmallBudget);
+  small.Clear();
+  EXPECT_TRUE(small.empty());
+  EXPECT_TRUE(small.Add("again"));
+}
+
 }  // namespace
 }  // namespace morvak::tests

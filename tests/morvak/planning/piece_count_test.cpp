@@ -23,14 +23,17 @@ class PieceCountTest : public ::testing::Test {
  protected:
   // Sorts `bytes` with the pieces counted on `threads` threads (1: one reader), every piece
   // as small as the cuts allow.
-  std::string Sorted(const std::string& bytes, std::size_t threads, std::size_t memory_budget = 64 << 20) {
+  std::string Sorted(const std::string& bytes, std::size_t threads, std::size_t memory_budget = 64 << 20,
+                     morvak::Repeats repeats = morvak::Repeats::kOften) {
     WriteFile(dir_ / "in", bytes);
     morvak::Progress none;
     morvak::InputFile input(dir_ / "in", "in", none);
     const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "out");
     {
       morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
-      morvak::SortInto(input, {memory_budget, dir_.path(), threads, 1}, writer, none);
+      morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
+      settings.repeats = repeats;
+      morvak::SortInto(input, settings, writer, none);
       writer.Flush();
     }
     platform::CloseFile(out.fd);
@@ -79,6 +82,8 @@ TEST_F(PieceCountTest, PiecesThatSpillMergeWithTheRest) {
   const std::string expected = ExpectedSort(bytes);
   for (const std::size_t threads : {1, 2, 5}) {
     EXPECT_TRUE(SameBytes(Sorted(bytes, threads, 256 << 10), expected)) << threads;
+    // Tables that hold every line, the repeats too, spill more often and give the same.
+    EXPECT_TRUE(SameBytes(Sorted(bytes, threads, 256 << 10, morvak::Repeats::kSeldom), expected)) << threads << " no index";
   }
 }
 
