@@ -1,6 +1,7 @@
 // Sorts every line of an input into a writer, each line written as often as it occurred, or
 // as the output mode asks (output_mode.h).
-// Lines are counted in line tables; when a table reaches its memory budget it is sorted and
+// Lines are counted in line tables (without an index where samples of the file say that its
+// lines seldom repeat, line_table.h); when a table reaches its memory budget it is sorted and
 // spilled, and at the end all spills are merged, in several passes when there are more
 // than the budget can read at once. A large regular file is cut into pieces that are counted
 // on several threads at once, each in a table of its own with its share of the budget; the

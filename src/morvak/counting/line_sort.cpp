@@ -17,7 +17,7 @@ constexpr std::size_t kByteValues = 256;
 // The key byte that holds the line's first byte at the key's depth: keys are big-endian.
 constexpr int kFirstKeyByte = kKeyBytes - 1;
 // Below this many lines a comparison sort beats a pass that counts 256 byte values.
-constexpr std::size_t kSmallRange = 64;
+constexpr std::size_t kSmallRange = 256;
 // Below this many lines starting threads costs more than they save.
 constexpr std::size_t kParallelLines = std::size_t{1} << 16;
 
