@@ -100,13 +100,24 @@ void SplitByByte(const Range& range, Ranges& pending) {
   }
 }
 
+// Whether the range's lines agree on all eight bytes of their keys.
+bool KeysAllEqual(const Range& range) {
+  if (range.size() < 2) return true;
+  const std::uint64_t key = range.first->scratch;
+  return std::all_of(range.first + 1, range.last, [key](const CountedLine& line) { return line.scratch == key; });
+}
+
 // Sorts the queued ranges and every range they give rise to. A queue rather than recursion:
-// lines sharing a long beginning would otherwise nest one call per byte.
+// lines sharing a long beginning would otherwise nest one call per byte. Lines whose keys are
+// all equal (many copies of one line, or a long shared beginning) go on to their next eight
+// bytes at once rather than through eight splits that move nothing.
 void SortAll(Ranges& pending) {
   while (!pending.empty()) {
     const Range range = pending.back();
     pending.pop_back();
-    if (range.size() < kSmallRange) {
+    if (range.byte == kFirstKeyByte && KeysAllEqual(range)) {
+      QueueGroup(range.first, range.last, range.depth, 0, pending);
+    } else if (range.size() < kSmallRange) {
       SortSmall(range, pending);
     } else {
       SplitByByte(range, pending);

@@ -84,5 +84,22 @@ TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   ExpectSorted(deep, "behind 30 equal bytes");
 }
 
+// Many copies of a few long lines, as a table without an index holds them: lines that differ
+// only in their last byte, or only in their length, among copies of one another.
+TEST(LineSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
+  const std::string base(100, 'q');
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30000; ++i) {
+    switch (i % 4) {
+      case 0: lines.push_back(base); break;
+      case 1: lines.push_back(base + "a"); break;
+      case 2: lines.push_back(base.substr(0, 99) + "p"); break;
+      default: lines.push_back(base.substr(0, 96)); break;
+    }
+  }
+  lines.push_back(base.substr(0, 50) + "z");
+  ExpectSorted(lines, "copies");
+}
+
 }  // namespace
 }  // namespace morvak::tests
