@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <random>
 
+#include "base/platform/posix_file.h"
+#include "morvak/common/file_writer.h"
+#include "morvak/common/progress.h"
+#include "morvak/planning/input_file.h"
+
 namespace morvak::tests {
 namespace {
 
@@ -16,6 +21,19 @@ RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string
   options.arguments = arguments;
   options.working_directory = working_directory;
   return RunProgram(MorvakBinary(), options);
+}
+
+std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings) {
+  morvak::Progress none;
+  morvak::InputFile file(input, "in", none);
+  const platform::OpenResult out = platform::CreateOrTruncateForWriting(output);
+  {
+    morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
+    morvak::SortInto(file, settings, writer, none);
+    writer.Flush();
+  }
+  platform::CloseFile(out.fd);
+  return ReadFile(output);
 }
 
 std::vector<std::string> GeneratedLines(std::size_t count, unsigned seed) {

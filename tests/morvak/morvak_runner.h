@@ -1,10 +1,11 @@
-// Running the built sort command in a test: the common call with its arguments, and the
-// generated inputs that several tests sort.
+// Running the built sort command in a test: the common call with its arguments, the sort
+// itself run in the test's own process, and the generated inputs that several tests sort.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "morvak/external_sort.h"
 #include "test_support.h"
 
 namespace morvak::tests {
@@ -18,6 +19,9 @@ inline constexpr bool kSanitizedBuild = false;
 #endif
 
 RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string& working_directory = "");
+// Sorts the file `input` into the file `output` by SortInto in this process, without
+// progress, and returns what was written.
+std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings);
 
 // `count` lines of 0 to 40 bytes from an alphabet with bytes above 0x7F, many sharing long
 // beginnings and many repeated, each ending in CR LF; the same lines for the same seed.

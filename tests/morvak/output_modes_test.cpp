@@ -8,10 +8,6 @@
 #include <cstdio>
 #include <map>
 
-#include "base/platform/posix_file.h"
-#include "morvak/common/file_writer.h"
-#include "morvak/external_sort.h"
-#include "morvak/planning/input_file.h"
 #include "morvak_runner.h"
 
 namespace morvak::tests {
@@ -102,19 +98,10 @@ class MorvakGeneratedModesTest : public ::testing::Test {
   }
 
   std::string SortedInPieces(OutputMode mode, std::size_t threads, std::size_t memory_budget, morvak::Repeats repeats) {
-    morvak::Progress none;
-    morvak::InputFile input(dir_ / "in", "in", none);
-    const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "pieces");
-    {
-      morvak::FileWriter writer(out.fd, "cannot write", "pieces", 4096);
-      morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
-      settings.mode = mode;
-      settings.repeats = repeats;
-      morvak::SortInto(input, settings, writer, none);
-      writer.Flush();
-    }
-    platform::CloseFile(out.fd);
-    return ReadFile(dir_ / "pieces");
+    morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
+    settings.mode = mode;
+    settings.repeats = repeats;
+    return SortFileInProcess(dir_ / "in", dir_ / "pieces", settings);
   }
 
   TempDir dir_;

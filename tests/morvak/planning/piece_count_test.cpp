@@ -8,13 +8,8 @@
 #include <random>
 #include <string>
 
-#include "base/platform/posix_file.h"
-#include "morvak/common/file_writer.h"
-#include "morvak/common/progress.h"
-#include "morvak/external_sort.h"
-#include "morvak/planning/input_file.h"
+#include "morvak_runner.h"
 #include "reference.h"
-#include "test_support.h"
 
 namespace morvak::tests {
 namespace {
@@ -26,18 +21,9 @@ class PieceCountTest : public ::testing::Test {
   std::string Sorted(const std::string& bytes, std::size_t threads, std::size_t memory_budget = 64 << 20,
                      morvak::Repeats repeats = morvak::Repeats::kOften) {
     WriteFile(dir_ / "in", bytes);
-    morvak::Progress none;
-    morvak::InputFile input(dir_ / "in", "in", none);
-    const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "out");
-    {
-      morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
-      morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
-      settings.repeats = repeats;
-      morvak::SortInto(input, settings, writer, none);
-      writer.Flush();
-    }
-    platform::CloseFile(out.fd);
-    return ReadFile(dir_ / "out");
+    morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
+    settings.repeats = repeats;
+    return SortFileInProcess(dir_ / "in", dir_ / "out", settings);
   }
 
   TempDir dir_;
