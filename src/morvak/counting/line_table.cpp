@@ -183,13 +183,17 @@ std::span<CountedLine> LineTable::TakeLines() {
   return {lines_.get(), size_};
 }
 
-void LineTable::Clear() {
-  if (indexed() && index_.empty()) {
+void LineTable::EmptyIndex() {
+  if (index_.empty()) {
     index_ = PageArray<Slot>(kInitialIndexSlots, kIndexUse);
     index_slots_ = kInitialIndexSlots;
-  } else if (indexed()) {
+  } else {
     std::fill(index_.get(), index_.get() + index_slots_, Slot{});
   }
+}
+
+void LineTable::Clear() {
+  if (indexed()) EmptyIndex();
   size_ = 0;
   arena_.Reset();
 }

@@ -81,6 +81,8 @@ class LineTable {
   }
   std::size_t NextSlot(std::size_t slot) const { return slot + 1 == index_slots_ ? 0 : slot + 1; }
   void FoldSlotCounts();
+  // An index of no lines again: the one given up by TakeLines made anew, else emptied.
+  void EmptyIndex();
   bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
   // Adds the line, however often it came before, to a table without an index.
   bool Hold(std::string_view line);
