@@ -4,6 +4,17 @@
 #include <cstring>
 
 namespace morvak {
+namespace {
+
+constexpr std::size_t kSmallestChunk = 4096;
+constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+constexpr std::size_t kChunksPerBudget = 16;
+
+}  // namespace
+
+std::size_t ByteArena::ChunkSizeWithin(std::size_t memory_budget) {
+  return std::clamp(memory_budget / kChunksPerBudget, kSmallestChunk, kLargestChunk);
+}
 
 std::size_t ByteArena::GrowthFor(std::size_t size) const {
   if (FitsCurrent(size) || FitsNext(size)) return 0;

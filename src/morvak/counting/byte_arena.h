@@ -15,6 +15,10 @@ class ByteArena {
  public:
   explicit ByteArena(std::size_t chunk_size) : chunk_size_(chunk_size) {}
 
+  // The chunk size for an arena that must stay inside `memory_budget`: a small share of it,
+  // so that a chunk's unused end stays small beside the budget, within fixed bounds.
+  static std::size_t ChunkSizeWithin(std::size_t memory_budget);
+
   // Bytes that storing `size` more would allocate: 0 when it fits the chunks already held.
   std::size_t GrowthFor(std::size_t size) const;
   // Copies the bytes in and returns where they now are.

@@ -15,9 +15,6 @@ constexpr std::size_t kInitialIndexSlots = 2 * kInitialLines;
 // the index of a table of many distinct lines is not mostly empty memory.
 constexpr std::size_t kIndexFullLines = 2;
 constexpr std::size_t kIndexFullSlots = 3;
-constexpr std::size_t kSmallestArenaChunk = 4096;
-constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
-constexpr std::size_t kArenaChunksPerBudget = 16;
 constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
 constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
@@ -42,7 +39,7 @@ std::size_t IndexSlotsFor(std::size_t lines) { return (lines * kIndexFullSlots +
 LineTable::LineTable(std::size_t memory_budget, Repeats repeats)
     : budget_(memory_budget),
       repeats_(repeats),
-      arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)),
+      arena_(ByteArena::ChunkSizeWithin(memory_budget)),
       index_(indexed() ? kInitialIndexSlots : 0, kIndexUse),
       index_slots_(indexed() ? kInitialIndexSlots : 0),
       lines_(kInitialLines, kLinesUse),

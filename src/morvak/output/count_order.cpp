@@ -16,9 +16,6 @@ constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 // A line held costs its CountedLine and the two keys PlacesByCount sorts it by.
 constexpr std::size_t kBytesPerLine = sizeof(CountedLine) + 2 * sizeof(std::uint64_t);
 constexpr std::size_t kFirstLines = 1024;
-constexpr std::size_t kSmallestArenaChunk = 4096;
-constexpr std::size_t kLargestArenaChunk = std::size_t{1} << 20;
-constexpr std::size_t kArenaChunksPerBudget = 16;
 // A block of lines gathered in count order takes this share of the budget, within bounds: a
 // large block keeps every thread of the writer busy.
 constexpr std::size_t kGatherBudgetShare = 16;
@@ -86,7 +83,7 @@ void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget,
 CountSpills::CountSpills(std::size_t memory_budget, SpillFile& spill_file)
     : budget_(memory_budget),
       spill_file_(spill_file),
-      arena_(std::clamp(memory_budget / kArenaChunksPerBudget, kSmallestArenaChunk, kLargestArenaChunk)) {}
+      arena_(ByteArena::ChunkSizeWithin(memory_budget)) {}
 
 // The capacity the line array needs for `lines` lines beside `arena_bytes` of line bytes: it
 // grows by half, as doubling would leave it up to half empty in a budget it must fit, and
