@@ -32,14 +32,13 @@ check: configure
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # DESTDIR stages the install under another root (for packaging); PREFIX is the path inside it.
+# The build folder records what each install put under its root; `make uninstall` with the same
+# DESTDIR removes exactly that (files, and the directories the install made), and nothing else.
 install: all
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" bash cmake/install_tree.sh install $(BUILD_DIR) $(PREFIX)
 
-# Removes every file the last `make install` from this build folder put in place, as listed in
-# CMake's install manifest; the directories stay.
 uninstall:
-	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "make uninstall: nothing installed from $(BUILD_DIR)"; exit 1; }
-	@while IFS= read -r f || [ -n "$$f" ]; do echo "removing $$f"; rm -f -- "$$f"; done < $(BUILD_DIR)/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" bash cmake/install_tree.sh uninstall $(BUILD_DIR) $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

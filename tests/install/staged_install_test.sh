@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR with prefix /usr, then runs the installed talverin
-# on a small text and checks its console bytes, its exit status and the word list's bytes: once
-# found along PATH, once started by its full path with no morvak on PATH, so that it must find
-# the installed morvak beside itself. The build's install manifest, which `make uninstall`
-# reads, is left as it was.
+# `make install` of the build into a temporary DESTDIR with prefix /usr, then runs the installed
+# talverin on a small text and checks its console bytes, its exit status and the word list's
+# bytes: once found along PATH, once started by its full path with no morvak on PATH, so that it
+# must find the installed morvak beside itself. Then `make uninstall` with the same DESTDIR,
+# with an `rm` and an `rmdir` on PATH that log what they are given: the staged root holds only
+# what was there before the install, and nothing outside it was removed but the build folder's
+# record of that install.
 set -u
-build_dir=$1
+source_dir=$1
+build_dir=$2
 stage=$(mktemp -d)
-manifest="$build_dir/install_manifest.txt"
-[ -f "$manifest" ] && cp -p "$manifest" "$stage/manifest"
-restore_manifest() {
-  if [ -f "$stage/manifest" ]; then cp -p "$stage/manifest" "$manifest"; else rm -f "$manifest"; fi
-}
-trap 'restore_manifest; rm -rf "$stage"' EXIT
+trap 'rm -rf "$stage"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The front door, without rebuilding: the build is complete when the tests run.
+front_door() { make -s --no-print-directory -C "$source_dir" -o all "$@" BUILD_DIR="$build_dir" DESTDIR="$stage/root" PREFIX=/usr; }
 
-DESTDIR="$stage/root" cmake --install "$build_dir" --prefix /usr >"$stage/install.log" 2>&1 \
-  || { cat "$stage/install.log"; echo "FAIL: cmake --install"; exit 1; }
+# A file of someone else's in a directory the install also uses: both stay.
+mkdir -p "$stage/root/usr/bin"
+echo other > "$stage/root/usr/bin/other"
+front_door install >"$stage/install.log" 2>&1 || { cat "$stage/install.log"; echo "FAIL: make install"; exit 1; }
 bin="$stage/root/usr/bin"
 for program in talverin morvak; do
   [ -x "$bin/$program" ] || fail "$program not installed as an executable in usr/bin"
@@ -67,5 +69,21 @@ printf 'pear\napple\rpear\r\nPear\r\n' > "$stage/words"
 [ "$(cat "$stage/sorted"; echo .)" = $'Pear\r\npear\r\npear\napple\r\n.' ] \
   || fail "installed morvak: output $(printf '%q' "$(cat "$stage/sorted")")"
 
+mkdir "$stage/logging"
+for tool in rm rmdir; do
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/removed.log"\nexec /bin/%s "$@"\n' "$stage" "$tool" \
+    > "$stage/logging/$tool"
+  chmod +x "$stage/logging/$tool"
+done
+PATH="$stage/logging:$PATH" front_door uninstall >"$stage/uninstall.log" 2>&1 \
+  || fail "make uninstall: exit status $?: $(cat "$stage/uninstall.log")"
+left=$(cd "$stage/root" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./usr ./usr/bin ./usr/bin/other " ] || fail "left in the staged root after make uninstall: $left"
+[ -s "$stage/removed.log" ] || fail "make uninstall removed nothing through rm or rmdir"
+# Besides the staged files, only the build folder's own record of that install goes.
+outside=$(grep -v -e '^-' -e "^$stage/root/" -e "^$(realpath "$build_dir")/install-records/" "$stage/removed.log")
+[ -z "$outside" ] || fail "make uninstall reached outside the staged root: $outside"
+front_door uninstall >/dev/null 2>&1 && fail "a second make uninstall finds something to remove"
+
 [ "$failures" = 0 ] || exit 1
-echo "installed programs and pages: ok"
+echo "installed programs and pages, and their uninstall: ok"
