@@ -16,6 +16,7 @@
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
+#include "preloaded_fault.h"
 
 namespace talverin::tests {
 namespace {
@@ -49,16 +50,7 @@ std::string LinesBefore(Phase phase, std::size_t words) {
   return kBanner + Count(words) + Creating("BOOK.WRD");
 }
 
-// The preloaded library, and the sanitizer runtime told that it need not come first.
-std::vector<std::string> Injecting(const InjectedCase& c) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {"LD_PRELOAD=" FAULT_INJECTION_LIBRARY,
-          std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0",
-          std::string("TALVERIN_FAULT_CALL=") + c.call,
-          "TALVERIN_FAULT_ERRNO=" + std::to_string(c.error),
-          std::string("TALVERIN_FAULT_PATH=") + c.path_end,
-          "TALVERIN_FAULT_AFTER=" + std::to_string(c.after)};
-}
+std::vector<std::string> Injecting(const InjectedCase& c) { return PreloadedFault(c.call, c.error, c.path_end, c.after); }
 
 class InjectedFault : public ::testing::TestWithParam<InjectedCase> {};
 

@@ -1,7 +1,6 @@
 #include "morvak/common/file_writer.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "base/lines/line_ends.h"
 #include "base/platform/posix_file.h"
@@ -67,18 +66,13 @@ void FileWriter::HandOver() {
   std::swap(buffer_, spare_);
   const std::size_t size = filled_;
   filled_ = 0;
-  try {
-    pending_ = std::thread([this, bytes = spare_.get(), size] { pending_error_ = platform::WriteAll(fd_, bytes, size).error; });
-  } catch (const std::system_error&) {
-    // No thread to spare: this block is written here and now.
-    const platform::WriteResult written = platform::WriteAll(fd_, spare_.get(), size);
-    if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
-  }
+  // Without a thread to spare the block is written here and now, its error found by the next
+  // FinishPending as a thread's would be.
+  pending_ = StartOrRunHere([this, bytes = spare_.get(), size] { pending_error_ = platform::WriteAll(fd_, bytes, size).error; });
 }
 
 void FileWriter::FinishPending() {
-  if (!pending_.joinable()) return;
-  pending_.join();
+  if (pending_.joinable()) pending_.join();
   const int error = pending_error_;
   pending_error_ = 0;
   if (error != 0) FailOnFile(write_action_, display_name_, error);

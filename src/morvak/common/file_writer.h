@@ -55,7 +55,7 @@ class FileWriter {
   std::size_t filled_ = 0;
   bool overlapped_;
   std::unique_ptr<char[]> spare_;  // the block being written while the buffer fills
-  std::thread pending_;
+  std::jthread pending_;  // not joinable when the block was written on this thread
   int pending_error_ = 0;
 };
 

@@ -4,9 +4,9 @@
 // work among threads (counting pieces, sorting, joining, making the output's bytes) takes
 // StageThreads, which is never more than eight: past that many the work is bound by memory,
 // not cores.
-// A task that finds no thread (a process short of address space or over its limit of
-// processes) runs at once on the calling thread, so such a process sorts on fewer threads and
-// never fails for it.
+// Every thread of a sort is started by StartOrRunHere: a task that finds no thread (a process
+// short of address space or over its limit of processes) runs at once on the calling thread,
+// so such a process sorts on fewer threads and never fails for it.
 #pragma once
 
 #include <system_error>
@@ -22,16 +22,25 @@ void LimitThreadsAtOnce(unsigned limit);
 // The threads a stage splits its work among: ThreadsAtOnce, at most eight.
 unsigned StageThreads();
 
+// Runs `task` on a thread of its own, joined when the returned thread ends; or, when the
+// system has no thread to give, here and now, returning a thread that is not joinable.
+template <class Task>
+std::jthread StartOrRunHere(const Task& task) {
+  try {
+    return std::jthread(task);
+  } catch (const std::system_error&) {
+    task();
+    return std::jthread();
+  }
+}
+
 // Every thread is joined when the TaskThreads ends.
 class TaskThreads {
  public:
   template <class Task>
   void Run(const Task& task) {
-    try {
-      threads_.emplace_back(task);
-    } catch (const std::system_error&) {
-      task();
-    }
+    std::jthread thread = StartOrRunHere(task);
+    if (thread.joinable()) threads_.push_back(std::move(thread));
   }
 
  private:

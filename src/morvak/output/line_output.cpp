@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "morvak/common/line_records.h"
@@ -71,7 +70,7 @@ class GroupBatch {
 
   // Formats the buffered groups on a thread each, done when `workers` are joined; when the
   // sort may run one thread only, here and now.
-  void Start(std::vector<std::jthread>& workers) {
+  void Start(TaskThreads& workers) {
     for (std::size_t i = 0; i < groups_.size(); ++i) {
       if (!groups_[i].buffered) continue;
       if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
@@ -79,7 +78,7 @@ class GroupBatch {
         FormatGroup(groups_[i], layout_, buffers_[i].get());
         continue;
       }
-      workers.emplace_back([this, i] { FormatGroup(groups_[i], layout_, buffers_[i].get()); });
+      workers.Run([this, i] { FormatGroup(groups_[i], layout_, buffers_[i].get()); });
     }
   }
 
@@ -119,14 +118,14 @@ void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, s
   GroupBatch batches[2] = {GroupBatch(threads, layout, limit), GroupBatch(threads, layout, limit)};
   batches[0].Plan(lines);
   {
-    std::vector<std::jthread> workers;
+    TaskThreads workers;
     batches[0].Start(workers);
   }
   // While one batch is written, the next is formatted.
   for (std::size_t now = 0; !batches[now].empty(); now ^= 1) {
     GroupBatch& next = batches[now ^ 1];
     next.Plan(lines);
-    std::vector<std::jthread> workers;
+    TaskThreads workers;
     next.Start(workers);
     batches[now].Write(output);
   }

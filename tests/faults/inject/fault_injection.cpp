@@ -1,14 +1,16 @@
 // Preloaded into a program under test, makes one C library call fail with a chosen errno, for
 // faults that no real file system makes at will: a device that fails, a missing medium, a lock
 // that another program holds, no memory to start a process. Chosen by the environment:
-//   TALVERIN_FAULT_CALL   open, read, write, close or posix_spawn
+//   TALVERIN_FAULT_CALL   open, read, write, close, posix_spawn or pthread_create
 //   TALVERIN_FAULT_ERRNO  the errno value, as a number
-//   TALVERIN_FAULT_PATH   how the path of the file must end (not for posix_spawn)
+//   TALVERIN_FAULT_PATH   how the path of the file must end (not for posix_spawn and
+//                         pthread_create, which fail every time)
 //   TALVERIN_FAULT_AFTER  bytes that reads or writes of that file pass before one fails (0)
 // A read or write fails whole when with its bytes more than AFTER would have passed, and
 // every read or write of that file after it fails too; a close of that file always fails. Only the process it was preloaded into is touched: it takes itself
 // out of LD_PRELOAD at start, so the programs that process starts run unchanged.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@
 
 namespace {
 
-enum class Call { kNone, kOpen, kRead, kWrite, kClose, kSpawn };
+enum class Call { kNone, kOpen, kRead, kWrite, kClose, kSpawn, kThread };
 
 struct Fault {
   Call call = Call::kNone;
@@ -39,6 +41,7 @@ Call CallNamed(std::string_view name) {
   if (name == "write") return Call::kWrite;
   if (name == "close") return Call::kClose;
   if (name == "posix_spawn") return Call::kSpawn;
+  if (name == "pthread_create") return Call::kThread;
   return Call::kNone;
 }
 
@@ -169,6 +172,12 @@ int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* 
   static const auto next = Next<int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
                                         const posix_spawnattr_t*, char* const[], char* const[])>("posix_spawn");
   return next(pid, path, actions, attributes, argv, envp);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  if (TheFault().call == Call::kThread) return TheFault().error;
+  static const auto next = Next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  return next(thread, attributes, start, argument);
 }
 
 }  // extern "C"
