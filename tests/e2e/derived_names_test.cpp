@@ -61,8 +61,8 @@ TEST_P(DerivedNameOfTheInput, EndsTheRunBeforeAnyFileIsMade) {
 
   EXPECT_EQ(WithoutAddress(result.output), kReport);
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_EQ(world.Files(), before);
-  EXPECT_EQ(ReadFile(world.work + "/" + c.input), kText);
+  EXPECT_TRUE(SameFiles(world.Files(), before));
+  EXPECT_TRUE(SameFile(world.work + "/" + c.input, kText));
   EXPECT_FALSE(world.SortArguments().has_value());
 }
 

@@ -56,8 +56,7 @@ TEST(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
   const std::string expected = ShellOutput("LC_ALL=C grep -aoE \"[A-Za-z]+(['-][A-Za-z]+)*\" '" + world.work +
                                            "/corpus.txt' | LC_ALL=C tr A-Z a-z | LC_ALL=C sort -u | sed 's/$/\\r/'");
   const std::string word_list = ReadFile(world.work + "/CORPUS.wrd");
-  EXPECT_EQ(word_list.size(), expected.size());
-  EXPECT_TRUE(word_list == expected) << "word lists differ";
+  EXPECT_TRUE(SameBytes(word_list, expected));
   const std::size_t words = static_cast<std::size_t>(std::count(word_list.begin(), word_list.end(), '\n'));
   EXPECT_GT(words, 10000u);
 }

@@ -120,7 +120,7 @@ TEST_P(RunOutcomes, OutputFilesAndStatus) {
   world.FakeSort(c.sorted, c.sort_status);
   const RunResult result = world.Run(c.arguments, c.options);
   EXPECT_EQ(WithoutAddress(result.output), c.output);
-  EXPECT_EQ(world.Files(), c.files);
+  EXPECT_TRUE(SameFiles(world.Files(), c.files));
   EXPECT_EQ(result.exit_status, c.exit_status);
 }
 
@@ -156,7 +156,7 @@ TEST(SortCommand, NotFoundAnywhereIsIllegalFunctionCall) {
   const RunResult result = RunProgram(lonely, options);
   EXPECT_EQ(WithoutAddress(result.output), kBanner + Count("7") + Report("Illegal function call"));
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_EQ(world.Files(), With(kBook, {{"BOOK.uw", kUnsorted}}));
+  EXPECT_TRUE(SameFiles(world.Files(), With(kBook, {{"BOOK.uw", kUnsorted}})));
 }
 
 TEST(Failures, DiskFullKeepsWhatReachedTheDisk) {
@@ -171,8 +171,8 @@ TEST(Failures, DiskFullKeepsWhatReachedTheDisk) {
   const RunResult result = world.Run({"book.txt"}, RunOptions{.file_size_limit = 1000});
   EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_EQ(ReadFile(world.work + "/BOOK.uw"), words.substr(0, 1000));
-  EXPECT_EQ(ReadFile(world.work + "/book.txt"), text);
+  EXPECT_TRUE(SameFile(world.work + "/BOOK.uw", words.substr(0, 1000)));
+  EXPECT_TRUE(SameFile(world.work + "/book.txt", text));
 }
 
 // The address names the failing operation: four capital hex digits, a colon and four more,

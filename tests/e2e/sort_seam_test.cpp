@@ -44,7 +44,7 @@ TEST_P(SortFailsLeavingTheOldFile, CountsAsMissing) {
   EXPECT_EQ(result.exit_status, 255);
   Files expected = old;
   expected["BOOK.uw"] = kUnsorted;
-  EXPECT_EQ(world.Files(), expected);
+  EXPECT_TRUE(SameFiles(world.Files(), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,8 +66,9 @@ TEST_P(SortFailsAfterSorting, IsTrustedWithWhatItWrote) {
   const RunResult result = world.Run({"book.txt"});
   EXPECT_EQ(result.output, kRunOutput);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(world.Files(),
-            (Files{{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kUnsorted}, {"BOOK.wrd", kUnsorted}}));
+  EXPECT_TRUE(
+      SameFiles(world.Files(),
+                (Files{{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kUnsorted}, {"BOOK.wrd", kUnsorted}})));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,10 +88,10 @@ TEST(SortArguments, NameBeginningWithDashIsSortedAsAFile) {
   EXPECT_EQ(result.output, "TALVERIN.EXE\r\nNumberOfWords&: 3 \r\nCreating -NOTES.WRD ...\r\n");
   EXPECT_EQ(result.error_output, "");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(world.Files(), (Files{{"-notes.txt", "world Hello world\r\n"},
-                                  {"-NOTES.uw", Lines({"world", "hello", "world"})},
-                                  {"-NOTES.sw", Lines({"hello", "world", "world"})},
-                                  {"-NOTES.wrd", kUnsorted}}));
+  EXPECT_TRUE(SameFiles(world.Files(), (Files{{"-notes.txt", "world Hello world\r\n"},
+                                              {"-NOTES.uw", Lines({"world", "hello", "world"})},
+                                              {"-NOTES.sw", Lines({"hello", "world", "world"})},
+                                              {"-NOTES.wrd", kUnsorted}})));
 }
 
 // The longest command line counts the names as formed, without the "./" that goes before them.

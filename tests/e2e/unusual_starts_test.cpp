@@ -83,7 +83,7 @@ TEST_P(ClosedStandardHandles, TakeNoFileOfTheRun) {
   EXPECT_EQ(result.exit_status, c.exit_status);
   Files expected = c.files;
   expected["book.txt"] = c.text;
-  EXPECT_EQ(world.Files(), expected);
+  EXPECT_TRUE(SameFiles(world.Files(), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +119,7 @@ TEST(FileSizeLimit, IsDiskFullNotASignal) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_EQ(world.Files(), (Files{{"book.txt", text}, {"BOOK.uw", words.substr(0, kLimit)}}));
+  EXPECT_TRUE(SameFiles(world.Files(), (Files{{"book.txt", text}, {"BOOK.uw", words.substr(0, kLimit)}})));
 }
 
 // A name followed by "/" names a directory: a file of that name is never read.
@@ -138,7 +138,8 @@ TEST(NameWithTrailingSlash, NamesADirectory) {
     const RunResult result = world.Run({c.argument});
     EXPECT_EQ(WithoutAddress(result.output), kBanner + Report(c.message)) << c.argument;
     EXPECT_EQ(result.exit_status, 255) << c.argument;
-    EXPECT_EQ(world.Files(), (Files{{"secret.txt", "Top secret\r\n"}, {"dir.txt", "<not a file>"}})) << c.argument;
+    EXPECT_TRUE(SameFiles(world.Files(), (Files{{"secret.txt", "Top secret\r\n"}, {"dir.txt", "<not a file>"}})))
+        << c.argument;
   }
 }
 

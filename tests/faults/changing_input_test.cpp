@@ -51,9 +51,9 @@ TEST(ChangingInput, FifoInPiecesGivesTheWholeRun) {
   for (char c : model.unsorted) words += c == '\n';
   EXPECT_EQ(result.output, kBanner + Count(words) + Creating("BOOK.WRD"));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(ReadFile(work / "BOOK.uw"), model.unsorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.sw"), model.sorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.wrd"), model.word_list);
+  EXPECT_TRUE(SameFile(work / "BOOK.uw", model.unsorted));
+  EXPECT_TRUE(SameFile(work / "BOOK.sw", model.sorted));
+  EXPECT_TRUE(SameFile(work / "BOOK.wrd", model.word_list));
   EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"}));
 }
 
@@ -94,8 +94,8 @@ TEST(ChangingInput, FileAppendedToWhileReadGivesTheRunOfABeginning) {
   EXPECT_EQ(result.exit_status, 0);
   // The later phases see only the unsorted word file, which no longer changes.
   const RunFiles model = ModelRun(ReadFile(work / "BOOK.uw"));
-  EXPECT_EQ(ReadFile(work / "BOOK.sw"), model.sorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.wrd"), model.word_list);
+  EXPECT_TRUE(SameFile(work / "BOOK.sw", model.sorted));
+  EXPECT_TRUE(SameFile(work / "BOOK.wrd", model.word_list));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_P(FullFileSystem, EndsWithTheReportAndKeepsWhatReachedTheDisk) {
   EXPECT_EQ(result.exit_status, 255);
   const std::string counted = kBanner + Count(2 * kTextLines) + Creating("BOOK.WRD");
   std::vector<std::string> names = {"BOOK.uw", "book.txt"};
-  EXPECT_EQ(ReadFile(fs.path() + "/book.txt"), text);
+  EXPECT_TRUE(SameFile(fs.path() + "/book.txt", text));
   switch (phase) {
     case Phase::kScanning:
       EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
@@ -69,12 +69,12 @@ TEST_P(FullFileSystem, EndsWithTheReportAndKeepsWhatReachedTheDisk) {
       // finds no sorted word file.
       EXPECT_EQ(WithoutAddress(result.output), counted + Report("File not found"));
       EXPECT_NE(result.error_output.find("morvak: "), std::string::npos) << result.error_output;
-      EXPECT_EQ(ReadFile(fs.path() + "/BOOK.uw"), model.unsorted);
+      EXPECT_TRUE(SameFile(fs.path() + "/BOOK.uw", model.unsorted));
       break;
     case Phase::kCollapsing:
       EXPECT_EQ(WithoutAddress(result.output), counted + Report("Disk full"));
-      EXPECT_EQ(ReadFile(fs.path() + "/BOOK.uw"), model.unsorted);
-      EXPECT_EQ(ReadFile(fs.path() + "/BOOK.sw"), model.sorted);
+      EXPECT_TRUE(SameFile(fs.path() + "/BOOK.uw", model.unsorted));
+      EXPECT_TRUE(SameFile(fs.path() + "/BOOK.sw", model.sorted));
       EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(fs.path() + "/BOOK.wrd"), model.word_list, kPage));
       names = {"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"};
       break;
@@ -105,10 +105,10 @@ TEST(FileSizeLimit, WhileTheWordListIsWritten) {
     const RunResult result = world.Run({"book.txt"}, RunOptions{.file_size_limit = limit});
     EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(1) + Creating("BOOK.WRD") + Report("Disk full")) << limit;
     EXPECT_EQ(result.exit_status, 255);
-    EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{{"book.txt", "Word\r\n"},
-                                                                  {"BOOK.uw", "word\r\n"},
-                                                                  {"BOOK.sw", sorted},
-                                                                  {"BOOK.wrd", word_list.substr(0, limit)}}))
+    EXPECT_TRUE(SameFiles(world.Files(), (FileMap{{"book.txt", "Word\r\n"},
+                                                  {"BOOK.uw", "word\r\n"},
+                                                  {"BOOK.sw", sorted},
+                                                  {"BOOK.wrd", word_list.substr(0, limit)}})))
         << limit;
   }
 }

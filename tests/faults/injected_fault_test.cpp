@@ -85,7 +85,7 @@ TEST_P(InjectedFault, EndsWithItsReportAndKeepsWhatReachedTheDisk) {
         EXPECT_TRUE(SameBytes(bytes, whole.substr(0, bytes.size()))) << name;
         break;
       case Holds::kNothing:
-        EXPECT_EQ(bytes, "") << name;
+        EXPECT_TRUE(SameBytes(bytes, "")) << name;
         break;
     }
   }
@@ -128,7 +128,7 @@ TEST(ReadOnlyFileSystem, RefusesTheUnsortedWordFileWithPermissionDenied) {
   EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Permission denied"));
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_EQ(ListDirectory(fs.path()), std::vector<std::string>{"book.txt"});
-  EXPECT_EQ(ReadFile(fs.path() + "/book.txt"), text);
+  EXPECT_TRUE(SameFile(fs.path() + "/book.txt", text));
 }
 
 }  // namespace

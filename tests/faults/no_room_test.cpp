@@ -36,7 +36,7 @@ TEST_P(DirectoryFull, ReportsAndLeavesTheFilesMadeBefore) {
   EXPECT_EQ(result.exit_status, 255);
   std::map<std::string, std::string> files;
   for (const std::string& name : ListDirectory(fs.path())) files[name] = ReadFile(fs.path() + "/" + name);
-  EXPECT_EQ(files, c.files);
+  EXPECT_TRUE(SameFiles(files, c.files));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,7 +66,7 @@ TEST(HandleLimit, FiveAreEnoughForTheWholeRunFourAreNot) {
       EXPECT_EQ(ListDirectory(work.path()), std::vector<std::string>{"book.txt"});
     } else {
       EXPECT_EQ(result.output, kBanner + Count(4) + Creating("BOOK.WRD")) << result.error_output;
-      EXPECT_EQ(ReadFile(work / "BOOK.wrd"), "cat\r\ndog\r\nthe\r\n");
+      EXPECT_TRUE(SameFile(work / "BOOK.wrd", "cat\r\ndog\r\nthe\r\n"));
     }
   }
 }

@@ -66,7 +66,7 @@ TEST_P(TalverinKilled, WhileScanningLeavesTheChunksWrittenSoFar) {
 
   EXPECT_EQ(result.signal, GetParam().signal);
   EXPECT_EQ(result.output, kBanner);
-  EXPECT_EQ(ReadFile(world.work + "/BOOK.uw"), unsorted.substr(0, on_disk));
+  EXPECT_TRUE(SameFile(world.work + "/BOOK.uw", unsorted.substr(0, on_disk)));
   EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.uw"), unsorted, kChunk));
   EXPECT_EQ(ListDirectory(world.work), (std::vector<std::string>{"BOOK.uw", "book.txt"}));
   EXPECT_FALSE(world.SortArguments().has_value());
@@ -140,8 +140,8 @@ TEST_P(TalverinKilled, WhileSortingLeavesTheWordFilesWhole) {
   EXPECT_EQ(result.signal, GetParam().signal);
   EXPECT_EQ(result.output, kBanner + Count(3 * kTextLines));
   EXPECT_TRUE(WIFEXITED(sort_status) && WEXITSTATUS(sort_status) == 0);
-  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{
-                               {"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", model.sorted}}));
+  EXPECT_TRUE(
+      SameFiles(world.Files(), (FileMap{{"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", model.sorted}})));
 }
 
 TEST_P(TalverinKilled, WhileCollapsingLeavesTheChunksWrittenSoFar) {
@@ -169,10 +169,10 @@ TEST_P(TalverinKilled, WhileCollapsingLeavesTheChunksWrittenSoFar) {
 
   EXPECT_EQ(result.signal, GetParam().signal);
   EXPECT_EQ(result.output, kBanner + Count(1) + Creating("BOOK.WRD"));
-  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{{"book.txt", "Word\r\n"},
-                                                                {"BOOK.uw", "word\r\n"},
-                                                                {"BOOK.sw", "<not a file>"},
-                                                                {"BOOK.wrd", sorted.substr(0, on_disk)}}));
+  EXPECT_TRUE(SameFiles(world.Files(), (FileMap{{"book.txt", "Word\r\n"},
+                                                {"BOOK.uw", "word\r\n"},
+                                                {"BOOK.sw", "<not a file>"},
+                                                {"BOOK.wrd", sorted.substr(0, on_disk)}})));
   EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.wrd"), sorted, kChunk));
 }
 
@@ -198,10 +198,10 @@ TEST(SortCommandKilled, HalfwayTheRunCollapsesWhatItLeft) {
   const RunResult result = world.Run({"book.txt"});
   EXPECT_EQ(result.output, kBanner + Count(400) + Creating("BOOK.WRD"));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{{"book.txt", text},
-                                                                {"BOOK.uw", model.unsorted},
-                                                                {"BOOK.sw", half},
-                                                                {"BOOK.wrd", ModelRun(half).word_list}}));
+  EXPECT_TRUE(SameFiles(world.Files(), (FileMap{{"book.txt", text},
+                                                {"BOOK.uw", model.unsorted},
+                                                {"BOOK.sw", half},
+                                                {"BOOK.wrd", ModelRun(half).word_list}})));
 }
 
 // The real sort command, stopped while it reads: its new output never got a name and the old
@@ -237,8 +237,8 @@ TEST(SortCommandKilled, RealSortStoppedMidwayLeavesNoOutputBehind) {
   EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(3 * kTextLines) + Creating("BOOK.WRD") + Report("File not found"));
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_NE(result.error_output.find("morvak: stopped by a signal"), std::string::npos) << result.error_output;
-  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{
-                               {"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", "old\r\n"}}));
+  EXPECT_TRUE(
+      SameFiles(world.Files(), (FileMap{{"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", "old\r\n"}})));
 }
 
 }  // namespace

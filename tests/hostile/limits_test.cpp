@@ -138,7 +138,7 @@ TEST(TwoGigabyteLine, SparseFileEndsTheRunAtOnceInLittleMemory) {
   EXPECT_EQ(WithoutAddress(result.output), kTooLong);
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
-  EXPECT_EQ(ReadFile(work / "BIG.uw"), "");
+  EXPECT_TRUE(SameFile(work / "BIG.uw", ""));
   EXPECT_EQ(SizeOf(work / "big.txt"), kTwoGigabytes);
   EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BIG.uw", "big.txt"}));
 }
@@ -172,7 +172,7 @@ TEST(TwoGigabyteLine, FifoFedTwoGigabytesEndsTheRunAtOnceInLittleMemory) {
   EXPECT_EQ(WithoutAddress(result.output), kTooLong);
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
-  EXPECT_EQ(ReadFile(work / "BIG.uw"), "");
+  EXPECT_TRUE(SameFile(work / "BIG.uw", ""));
   EXPECT_LT(std::stoll(ReadFile(work / "sent")), 64LL << 20);
 }
 

@@ -42,7 +42,7 @@ TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
     const RunResult result = RunMorvak(bad.arguments, dir.path());
     EXPECT_EQ(result.exit_status, 2) << bad.reason;
     EXPECT_EQ(result.error_output, std::string("morvak: ") + bad.reason + " (try 'morvak --help')\n");
-    EXPECT_EQ(ReadFile(dir / "out"), "old\r\n") << bad.reason;
+    EXPECT_TRUE(SameFile(dir / "out", "old\r\n")) << bad.reason;
   }
 }
 
@@ -70,7 +70,7 @@ TEST(MorvakCommandLineTest, EverySpellingOfTheOptionsSorts) {
     WriteFile(dir / "in", "b\r\na\r\n");
     const RunResult result = RunMorvak(arguments, dir.path());
     EXPECT_EQ(result.exit_status, 0) << arguments[0] << ": " << result.error_output;
-    EXPECT_EQ(ReadFile(dir / "out"), "a\r\nb\r\n") << arguments[0];
+    EXPECT_TRUE(SameFile(dir / "out", "a\r\nb\r\n")) << arguments[0];
   }
 }
 
@@ -79,7 +79,7 @@ TEST(MorvakCommandLineTest, DoubleDashEndsTheOptionsSoNamesMayLookLikeThem) {
   WriteFile(dir / "-c", "b\r\nb\r\n");
   const RunResult result = RunMorvak({"--count", "--", "-c", "-u"}, dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_EQ(ReadFile(dir / "-u"), "      2 b\r\n");
+  EXPECT_TRUE(SameFile(dir / "-u", "      2 b\r\n"));
 }
 
 TEST(MorvakCommandLineTest, SizesParseWithSuffixes) {

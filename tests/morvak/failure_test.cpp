@@ -55,7 +55,7 @@ TEST_P(MorvakSetupFailureTest, KeepsTheOldOutputAndMakesNothing) {
   ExpectOneLineNaming(result, GetParam().named, GetParam().reason);
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out", "sub"}));
   EXPECT_TRUE(ListDirectory(dir / "sub").empty());
-  EXPECT_EQ(ReadFile(dir / "out"), kOldOutput);
+  EXPECT_TRUE(SameFile(dir / "out", kOldOutput));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +158,7 @@ TEST(MorvakFailureTest, MissingTempDirectoryFailsOnceATableSpills) {
   const RunResult result = RunMorvak({"-S64K", "-T", dir / "nowhere", dir / "in", dir / "out"});
   ExpectOneLineNaming(result, "nowhere", "No such file or directory");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out"}));
-  EXPECT_EQ(ReadFile(dir / "out"), kOldOutput);
+  EXPECT_TRUE(SameFile(dir / "out", kOldOutput));
 }
 
 TEST(MorvakFailureTest, FullDiskKeepsTheOldOutputAndLeavesNoTemporaryFile) {
@@ -175,7 +175,7 @@ TEST(MorvakFailureTest, FullDiskKeepsTheOldOutputAndLeavesNoTemporaryFile) {
     ExpectOneLineNaming(result, dir.path(), "File too large");
     EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out", "runs"})) << memory;
     EXPECT_TRUE(ListDirectory(dir / "runs").empty()) << memory;
-    EXPECT_EQ(ReadFile(dir / "out"), kOldOutput) << memory;
+    EXPECT_TRUE(SameFile(dir / "out", kOldOutput)) << memory;
   }
 }
 
@@ -189,7 +189,7 @@ TEST(MorvakFailureTest, FullDiskNeverHarmsTheInputWhenItIsTheOutput) {
   const RunResult result = RunProgram(MorvakBinary(), options);
   ExpectOneLineNaming(result, "in", "File too large");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"in"}));
-  EXPECT_TRUE(ReadFile(dir / "in") == input);
+  EXPECT_TRUE(SameFile(dir / "in", input));
 }
 
 TEST(MorvakFailureTest, EmptyOutputNameIsAUsageError) {

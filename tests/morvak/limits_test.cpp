@@ -33,7 +33,7 @@ TEST(MorvakLimitsTest, ThousandsOfSpillsMergeWithinAFewDescriptors) {
   WriteFile(dir / "in", JoinedWithCrLf(lines));
   const RunResult result = RunWithFewDescriptors({"-S64K", dir / "in", dir / "out"});
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines));
+  EXPECT_TRUE(SameFile(dir / "out", SortedWithCrLf(lines)));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
 }
 
@@ -62,7 +62,7 @@ TEST(MorvakLimitsTest, LongLineAmongShortOnesSortsWithinAFewDescriptors) {
   WriteFile(dir / "in", JoinedWithCrLf(lines));
   const RunResult result = RunWithFewDescriptors({"-S1M", dir / "in", dir / "out"});
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines));
+  EXPECT_TRUE(SameFile(dir / "out", SortedWithCrLf(lines)));
 }
 
 TEST(MorvakLimitsTest, DefaultBudgetFitsASmallAddressSpace) {
@@ -76,7 +76,7 @@ TEST(MorvakLimitsTest, DefaultBudgetFitsASmallAddressSpace) {
     options.arguments = {limit, MorvakBinary(), dir / "in", dir / "out"};
     const RunResult result = RunProgram("/usr/bin/prlimit", options);
     EXPECT_EQ(result.exit_status, 0) << limit << ": " << result.error_output;
-    EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(lines)) << limit;
+    EXPECT_TRUE(SameFile(dir / "out", SortedWithCrLf(lines))) << limit;
   }
 }
 

@@ -46,7 +46,7 @@ TEST_P(MorvakLineFormatTest, WritesExactBytes) {
   WriteFile(dir / "in", GetParam().input);
   const RunResult result = RunMorvak({dir / "in", dir / "out"});
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_EQ(ReadFile(dir / "out"), GetParam().expected);
+  EXPECT_TRUE(SameFile(dir / "out", GetParam().expected));
   EXPECT_EQ(result.error_output, "");
 }
 

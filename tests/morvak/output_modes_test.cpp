@@ -73,7 +73,7 @@ TEST(MorvakOutputModesTest, SmallFilesGiveTheModel) {
       arguments.insert(arguments.end(), {"in", "out"});
       const RunResult result = RunMorvak(arguments, dir.path());
       ASSERT_EQ(result.exit_status, 0) << file.name << ": " << result.error_output;
-      EXPECT_EQ(ReadFile(dir / "out"), Expected(file.lines, mode.mode)) << file.name << ", " << mode.options[0];
+      EXPECT_TRUE(SameFile(dir / "out", Expected(file.lines, mode.mode))) << file.name << ", " << mode.options[0];
     }
   }
 }
@@ -84,7 +84,7 @@ TEST(MorvakOutputModesTest, CountsAboveSevenDigitsWidenTheField) {
   for (int i = 0; i < 10'000'001; ++i) bytes += "w\r";
   WriteFile(dir / "in", bytes + "v\r");
   ASSERT_EQ(RunMorvak({"-c", "--by-count", "in", "out"}, dir.path()).exit_status, 0);
-  EXPECT_EQ(ReadFile(dir / "out"), "10000001 w\r\n      1 v\r\n");
+  EXPECT_TRUE(SameFile(dir / "out", "10000001 w\r\n      1 v\r\n"));
 }
 
 // Generated lines in one file: sorted through the whole command, and through the sort itself
@@ -116,7 +116,7 @@ TEST_F(MorvakGeneratedModesTest, SpillsGiveTheModel) {
       arguments.insert(arguments.end(), {memory, dir_ / "in", dir_ / "out"});
       const RunResult result = RunMorvak(arguments);
       ASSERT_EQ(result.exit_status, 0) << result.error_output;
-      EXPECT_TRUE(ReadFile(dir_ / "out") == Expected(lines_, mode.mode)) << memory << ", " << mode.options[0];
+      EXPECT_TRUE(SameFile(dir_ / "out", Expected(lines_, mode.mode))) << memory << ", " << mode.options[0];
     }
   }
   EXPECT_EQ(ListDirectory(dir_.path()), (std::vector<std::string>{"in", "out"}));
@@ -129,9 +129,9 @@ TEST_F(MorvakGeneratedModesTest, PiecesOnSeveralThreadsJoinTheirLines) {
     for (const morvak::Repeats repeats : {morvak::Repeats::kOften, morvak::Repeats::kSeldom}) {
       const char* const kind = repeats == morvak::Repeats::kOften ? " indexed, " : " no index, ";
       for (const std::size_t threads : {1, 3, 8}) {
-        EXPECT_TRUE(SortedInPieces(mode.mode, threads, 256 << 20, repeats) == expected)
+        EXPECT_TRUE(SameBytes(SortedInPieces(mode.mode, threads, 256 << 20, repeats), expected))
             << threads << kind << mode.options[0];
-        EXPECT_TRUE(SortedInPieces(mode.mode, threads, 512 << 10, repeats) == expected)
+        EXPECT_TRUE(SameBytes(SortedInPieces(mode.mode, threads, 512 << 10, repeats), expected))
             << threads << kind << "spilled, " << mode.options[0];
       }
     }

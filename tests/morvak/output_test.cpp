@@ -33,7 +33,7 @@ TEST(MorvakOutputTest, FifoIsWrittenInOrderAndStaysAFifo) {
   std::future<std::string> read = std::async(std::launch::async, [&] { return ReadFile(dir / "out"); });
   const RunResult result = RunMorvak({dir / "in", dir / "out"});
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_EQ(read.get(), kSorted);
+  EXPECT_TRUE(SameBytes(read.get(), kSorted));
   EXPECT_TRUE(S_ISFIFO(StatusOf(dir / "out").st_mode));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
 }
@@ -48,12 +48,12 @@ TEST(MorvakOutputTest, DevStdoutWritesToTheDescriptorThatIsStandardOutput) {
   char buffer[256];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) piped.append(buffer, got);
   EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(piped, kSorted);
+  EXPECT_TRUE(SameBytes(piped, kSorted));
   // A regular file as standard output, reached through /dev/fd as well.
   for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
     const RunResult result = RunMorvak({dir / "in", name});
     EXPECT_EQ(result.exit_status, 0) << result.error_output;
-    EXPECT_EQ(result.output, kSorted) << name;
+    EXPECT_TRUE(SameBytes(result.output, kSorted)) << name;
   }
   EXPECT_TRUE(S_ISLNK(StatusOf("/dev/stdout").st_mode));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in"}));
@@ -80,11 +80,11 @@ TEST(MorvakOutputTest, ReplacedFileKeepsModeAndOwnerAndLinksKeepOldContents) {
     const RunResult result = RunMorvak({dir / "in", output});
     EXPECT_EQ(result.exit_status, 0) << result.error_output;
     const struct stat after = StatusOf(output);
-    EXPECT_EQ(ReadFile(output), kSorted);
+    EXPECT_TRUE(SameFile(output, kSorted));
     EXPECT_EQ(after.st_mode & 07777, 0640u) << in_place;
     EXPECT_EQ(after.st_uid, before.st_uid) << in_place;
     EXPECT_EQ(after.st_gid, before.st_gid) << in_place;
-    EXPECT_EQ(ReadFile(dir / "link"), old_contents) << in_place;
+    EXPECT_TRUE(SameFile(dir / "link", old_contents)) << in_place;
   }
 }
 
@@ -111,11 +111,11 @@ TEST(MorvakOutputTest, WithoutProcTheOutputIsStillReplacedAndCleanedUp) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.error_output.find("File too large"), std::string::npos) << result.error_output;
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"big", "in", "out"}));
-  EXPECT_EQ(ReadFile(dir / "out"), "old\r\n");
+  EXPECT_TRUE(SameFile(dir / "out", "old\r\n"));
 
   result = without_proc("exec " + morvak + "'" + (dir / "in") + "' '" + (dir / "out") + "'");
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_EQ(ReadFile(dir / "out"), kSorted);
+  EXPECT_TRUE(SameFile(dir / "out", kSorted));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"big", "in", "out"}));
 
   // /dev/stdout then leads nowhere, and is not replaced: on a /dev of this namespace alone.
@@ -134,7 +134,7 @@ TEST(MorvakOutputTest, SymbolicLinkStaysAndTheFileItLeadsToIsWritten) {
     const RunResult result = RunMorvak({dir / "in", dir / "link"});
     EXPECT_EQ(result.exit_status, 0) << result.error_output;
     EXPECT_TRUE(S_ISLNK(StatusOf(dir / "link").st_mode)) << target_exists;
-    EXPECT_EQ(ReadFile(dir / "sub/target"), kSorted) << target_exists;
+    EXPECT_TRUE(SameFile(dir / "sub/target", kSorted)) << target_exists;
     EXPECT_EQ(ListDirectory(dir / "sub"), (std::vector<std::string>{"target"}));
   }
 }

@@ -81,7 +81,7 @@ TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   EXPECT_EQ(WTERMSIG(status), GetParam());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out", "runs"}));
   EXPECT_TRUE(ListDirectory(dir / "runs").empty());
-  EXPECT_EQ(ReadFile(dir / "out"), "stale\r\n");
+  EXPECT_TRUE(SameFile(dir / "out", "stale\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MorvakSignalTest,
@@ -98,7 +98,7 @@ TEST(MorvakIgnoredSignalTest, InterruptIgnoredAtStartStaysIgnored) {
   const int status = WaitFor(child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(dir / "out"), "a\r\nb\r\n");
+  EXPECT_TRUE(SameFile(dir / "out", "a\r\nb\r\n"));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(MorvakSortResultTest, SpillsGiveTheInMemoryBytes) {
     arguments.push_back(dir_ / "out");
     const RunResult result = RunMorvak(arguments);
     ASSERT_EQ(result.exit_status, 0) << result.error_output;
-    EXPECT_TRUE(ReadFile(dir_ / "out") == expected_) << "memory option: " << (memory.empty() ? "default" : memory[0]);
+    EXPECT_TRUE(SameFile(dir_ / "out", expected_)) << "memory option: " << (memory.empty() ? "default" : memory[0]);
     EXPECT_EQ(ListDirectory(dir_.path()), (std::vector<std::string>{"in", "out"}));
   }
 }
@@ -42,7 +42,7 @@ TEST_F(MorvakSortResultTest, SpillsGoToTheTempDirectoryAndVanish) {
   TempDir spills;
   const RunResult result = RunMorvak({"-T", spills.path(), "-S64K", dir_ / "in", dir_ / "out"});
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_TRUE(ReadFile(dir_ / "out") == expected_);
+  EXPECT_TRUE(SameFile(dir_ / "out", expected_));
   EXPECT_TRUE(ListDirectory(spills.path()).empty());
 }
 
@@ -52,7 +52,7 @@ TEST_F(MorvakSortResultTest, SameFileForInputAndOutputIsSortedInPlace) {
     // "IN" resolves to the file "in", so both names are one file.
     const RunResult result = RunMorvak({memory, "in", "IN"}, dir_.path());
     ASSERT_EQ(result.exit_status, 0) << result.error_output;
-    EXPECT_TRUE(ReadFile(dir_ / "in") == expected_) << memory;
+    EXPECT_TRUE(SameFile(dir_ / "in", expected_)) << memory;
     EXPECT_EQ(ListDirectory(dir_.path()), (std::vector<std::string>{"in"}));
   }
 }
@@ -66,7 +66,7 @@ TEST(MorvakLargeInputTest, InputCountedInPiecesOnSeveralThreadsGivesTheSortedByt
   WriteFile(dir / "in", JoinedWithCrLf(kept) + "\x1a" + JoinedWithCrLf(lines));
   const RunResult result = RunMorvak({dir / "in", dir / "out"});
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_TRUE(ReadFile(dir / "out") == SortedWithCrLf(kept));
+  EXPECT_TRUE(SameFile(dir / "out", SortedWithCrLf(kept)));
 }
 
 TEST(MorvakSortNamesTest, NamesMatchWithoutLetterCaseAndNewFilesKeepTheirSpelling) {
@@ -74,13 +74,13 @@ TEST(MorvakSortNamesTest, NamesMatchWithoutLetterCaseAndNewFilesKeepTheirSpellin
   WriteFile(dir / "words.txt", "b\r\na\r\n");
   RunResult result = RunMorvak({"WORDS.TXT", "Sorted.Txt"}, dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_EQ(ReadFile(dir / "Sorted.Txt"), "a\r\nb\r\n");
+  EXPECT_TRUE(SameFile(dir / "Sorted.Txt", "a\r\nb\r\n"));
 
   // An existing output is replaced under its own spelling, not joined by a case variant.
   WriteFile(dir / "words.txt", "d\r\nc\r\n");
   result = RunMorvak({"words.TXT", "SORTED.TXT"}, dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_EQ(ReadFile(dir / "Sorted.Txt"), "c\r\nd\r\n");
+  EXPECT_TRUE(SameFile(dir / "Sorted.Txt", "c\r\nd\r\n"));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"Sorted.Txt", "words.txt"}));
 }
 

@@ -169,6 +169,36 @@ std::string Escaped(std::string_view bytes) {
                                        << Escaped(std::string_view(expected).substr(at, kShown)) << "\" was expected";
 }
 
+::testing::AssertionResult SameFile(const std::string& path, const std::string& expected) {
+  if (!FileExists(path)) return ::testing::AssertionFailure() << path << " does not exist";
+  const ::testing::AssertionResult same = SameBytes(ReadFile(path), expected);
+  if (same) return same;
+  return ::testing::AssertionFailure() << path << ": " << same.message();
+}
+
+::testing::AssertionResult SameFiles(const FileMap& actual, const FileMap& expected) {
+  std::string actual_names, expected_names;
+  for (const auto& [name, bytes] : actual) actual_names += " " + name;
+  for (const auto& [name, bytes] : expected) expected_names += " " + name;
+  if (actual_names != expected_names) {
+    return ::testing::AssertionFailure() << "files" << actual_names << " where" << expected_names << " were expected";
+  }
+  for (const auto& [name, bytes] : expected) {
+    const ::testing::AssertionResult same = SameBytes(actual.at(name), bytes);
+    if (!same) return ::testing::AssertionFailure() << name << ": " << same.message();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+  for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
+    const ::testing::AssertionResult same = SameBytes(actual[i], expected[i]);
+    if (!same) return ::testing::AssertionFailure() << "line " << i << ": " << same.message();
+  }
+  if (actual.size() == expected.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual.size() << " lines where " << expected.size() << " were expected";
+}
+
 std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::size_t longest, bool ctrl_z) {
   std::string bytes(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
   for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];

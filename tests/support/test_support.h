@@ -1,6 +1,7 @@
 // Helpers for tests that work on a real file system with real processes: a temporary
 // directory removed afterwards, whole-file reads and writes, and running a built program with
 // its standard output captured in a file, optional resource limits and environment changes;
+// comparisons of bytes, files and lines that name the first difference and fail small;
 // random bytes for tests that compare two ways of reading the same file.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -43,7 +45,18 @@ std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::si
 
 // Success when the two byte strings are equal; otherwise names the first offset where they
 // differ, with a few bytes of each from there, rather than printing megabytes.
+// Every comparison of file contents or of long texts goes through these: GoogleTest's own
+// EXPECT_EQ on two long strings prints both and builds a line diff whose memory grows with the
+// square of their lines, gigabytes for a file of a few hundred kilobytes.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+// The bytes of the file at `path` (a failure when there is none) against `expected`.
+::testing::AssertionResult SameFile(const std::string& path, const std::string& expected);
+// Files by name: the same names, and the same bytes under each, the first difference named.
+using FileMap = std::map<std::string, std::string>;
+::testing::AssertionResult SameFiles(const FileMap& actual, const FileMap& expected);
+// Lines, one string each: the same count and the same bytes in each, the first different line
+// named with its number.
+::testing::AssertionResult SameLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
 
 struct RunOptions {
   std::vector<std::string> arguments = {};  // after the program's name

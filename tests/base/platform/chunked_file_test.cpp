@@ -21,6 +21,8 @@ namespace {
 
 using platform::ChunkedFile;
 using tests::ReadFile;
+using tests::SameBytes;
+using tests::SameFile;
 using tests::TempDir;
 using tests::WriteFile;
 
@@ -54,7 +56,7 @@ TEST_P(EachRequestSize, ReadingGivesTheFileUnchanged) {
     if (result.count == 0) break;
     read.append(buffer.data(), result.count);
   }
-  EXPECT_EQ(read, bytes);
+  EXPECT_TRUE(SameBytes(read, bytes));
   EXPECT_EQ(file.Close(), 0);
 }
 
@@ -70,7 +72,7 @@ TEST_P(EachRequestSize, WritingLagsByWholeChunksUntilClosed) {
     ASSERT_EQ(SizeOf(dir / "out"), static_cast<long long>(on_disk)) << given;
   }
   EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(ReadFile(dir / "out"), bytes);
+  EXPECT_TRUE(SameFile(dir / "out", bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EachRequestSize, ::testing::Values(1, 512, 1000, kChunk, 3 * kChunk));
@@ -178,7 +180,7 @@ TEST_P(SizeLimit, FailsAtTheCallThatWroteAndKeepsWhatTheSystemTook) {
   EXPECT_EQ(outcome.failing_call, c.failing_call);
   EXPECT_EQ(outcome.error, EFBIG);
   EXPECT_EQ(outcome.close_error_after, 0);  // the bytes not taken are dropped, not tried again
-  EXPECT_EQ(ReadFile(dir / "out"), Pattern(c.size).substr(0, c.limit));
+  EXPECT_TRUE(SameFile(dir / "out", Pattern(c.size).substr(0, c.limit)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,7 +36,7 @@ TEST(CountOrderTest, CountFieldIsSevenWideOrAsWideAsTheCount) {
     std::snprintf(expected, sizeof expected, "%7" PRIu64 " ", count);
     char made[morvak::kMaxCountPrefix];
     char* end = morvak::PutCountPrefix(made, count);
-    EXPECT_EQ(std::string(made, end), expected);
+    EXPECT_TRUE(SameBytes(std::string(made, end), expected));
     EXPECT_EQ(morvak::RecordsSize(morvak::RecordLayout::kCounted, 3, count), std::string(expected).size() + 5);
   }
 }

@@ -45,7 +45,7 @@ TEST_F(PieceCountTest, RandomLineEndsGiveTheSortedLines) {
     const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 400, round % 5 == 0);
     const std::string expected = ExpectedSort(bytes);
     for (const std::size_t threads : {1, 2, 3, 7}) {
-      ASSERT_EQ(Sorted(bytes, threads), expected) << "round " << round << ", " << threads << " threads";
+      ASSERT_TRUE(SameBytes(Sorted(bytes, threads), expected)) << "round " << round << ", " << threads << " threads";
     }
   }
 }
@@ -57,7 +57,7 @@ TEST_F(PieceCountTest, CtrlZInOnePieceEndsTheDataOfAll) {
   bytes += "stop\x1a" "after\r\n";
   for (int i = 0; i < 40; ++i) bytes += "late" + std::to_string(i) + "\r\n";
   const std::string expected = ExpectedSort(head + "stop");
-  for (const std::size_t threads : {1, 2, 4, 8}) EXPECT_EQ(Sorted(bytes, threads), expected) << threads;
+  for (const std::size_t threads : {1, 2, 4, 8}) EXPECT_TRUE(SameBytes(Sorted(bytes, threads), expected)) << threads;
 }
 
 TEST_F(PieceCountTest, PiecesThatSpillMergeWithTheRest) {

@@ -38,7 +38,7 @@ TEST_P(RefusedOutputTest, RunGoesOnToItsEnd) {
   const TerminalRunEnd end = run.WaitForEnd();
 
   EXPECT_EQ(end.exit_status, 0) << "signal " << end.signal;
-  EXPECT_EQ(ReadFile(work_ / "BOOK.wrd"), "one\r\ntwo\r\n");
+  EXPECT_TRUE(SameFile(work_ / "BOOK.wrd", "one\r\ntwo\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RefusedOutputTest,

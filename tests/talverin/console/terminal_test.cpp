@@ -153,7 +153,7 @@ TEST_P(SignalKeyTest, TypedWhileTheSortCommandRunsChangesNothing) {
 
   EXPECT_EQ(end.exit_status, 0) << "signal " << end.signal;
   EXPECT_TRUE(run.output().ends_with("Creating BOOK.WRD ...\r\n" + std::string(kReset))) << run.output();
-  EXPECT_EQ(ReadFile(work_ / "BOOK.wrd"), "one\r\ntwo\r\n");
+  EXPECT_TRUE(SameFile(work_ / "BOOK.wrd", "one\r\ntwo\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SignalKeyTest,

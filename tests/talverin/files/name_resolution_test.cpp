@@ -13,6 +13,7 @@ namespace {
 
 using tests::ListDirectory;
 using tests::ReadFile;
+using tests::SameFile;
 using tests::TempDir;
 using tests::WriteFile;
 
@@ -45,7 +46,7 @@ TEST(NameResolution, NewFileIsCreatedUnderTheNameAsFormed) {
   again.WriteLine("x");
   again.Close();
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"BOOK.uw"});
-  EXPECT_EQ(ReadFile(dir / "BOOK.uw"), "x\r\n");
+  EXPECT_TRUE(SameFile(dir / "BOOK.uw", "x\r\n"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using tests::FailureOf;
 using tests::RandomBytes;
+using tests::SameLines;
 using tests::TempDir;
 using tests::WriteFile;
 
@@ -51,7 +52,7 @@ class LineCutting : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(LineCutting, GivesExactlyTheseLines) {
   TempDir dir;
   WriteFile(dir / "in", GetParam().bytes);
-  EXPECT_EQ(ReadAllLines(dir / "in"), GetParam().lines);
+  EXPECT_TRUE(SameLines(ReadAllLines(dir / "in"), GetParam().lines));
 }
 
 const std::string kSub = "\x1a";
@@ -85,7 +86,7 @@ TEST(LineCutting, AgreesAcrossBlockBoundaries) {
     TempDir dir;
     const std::string head(pad, 'x');
     WriteFile(dir / "in", head + "\r\n" + "a\n\rb" + kNul + "c\r" + "d\r\n");
-    EXPECT_EQ(ReadAllLines(dir / "in"), (std::vector<std::string>{head, "a\n\rbc", "d"})) << "pad " << pad;
+    EXPECT_TRUE(SameLines(ReadAllLines(dir / "in"), {head, "a\n\rbc", "d"})) << "pad " << pad;
   }
 }
 
@@ -98,14 +99,14 @@ TEST(LineCutting, LinesTakenInBulkAreTheLinesReadOneByOne) {
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 1500, round % 4 == 0);
     WriteFile(dir / "in", bytes);
-    ASSERT_EQ(ReadAllLinesInBulk(dir / "in"), ReadAllLines(dir / "in")) << "round " << round;
+    ASSERT_TRUE(SameLines(ReadAllLinesInBulk(dir / "in"), ReadAllLines(dir / "in"))) << "round " << round;
   }
 }
 
 TEST(LineLength, LongestLineIsReadWholeOneMoreFails) {
   TempDir dir;
   WriteFile(dir / "ok", std::string(32766, 'q') + "\r\n");
-  EXPECT_EQ(ReadAllLines(dir / "ok"), std::vector<std::string>{std::string(32766, 'q')});
+  EXPECT_TRUE(SameLines(ReadAllLines(dir / "ok"), std::vector<std::string>{std::string(32766, 'q')}));
   WriteFile(dir / "long", std::string(32767, 'q') + "\r\n");
   EXPECT_EQ(FailureOf([&] { ReadAllLines(dir / "long"); }), ErrorNumber::kIllegalFunctionCall);
   // Lines ending in LF alone are one long line.

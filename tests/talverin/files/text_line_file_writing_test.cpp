@@ -11,9 +11,10 @@
 namespace talverin {
 namespace {
 
+using tests::FailureOf;
 using tests::FileExists;
 using tests::ReadFile;
-using tests::FailureOf;
+using tests::SameFile;
 using tests::TempDir;
 using tests::WriteFile;
 
@@ -27,14 +28,14 @@ TEST(Writing, LinesEndInCrLfAndBytesPassUnchanged) {
   const std::string long_line(1300, 'z');  // spans several blocks
   file.WriteLine(long_line);
   file.Close();
-  EXPECT_EQ(ReadFile(dir / "out"), "\r\nabc\r\n" + std::string("\r\n\0\x1a\xff", 5) + "\r\n" + long_line + "\r\n");
+  EXPECT_TRUE(SameFile(dir / "out", "\r\nabc\r\n" + std::string("\r\n\0\x1a\xff", 5) + "\r\n" + long_line + "\r\n"));
 }
 
 TEST(Writing, TakingOverAFileEmptiesItEvenWhenNothingIsWritten) {
   TempDir dir;
   WriteFile(dir / "old", std::string(1000, 'o'));
   TextLineFile::OpenForWriting(dir / "old").Close();
-  EXPECT_EQ(ReadFile(dir / "old"), "");
+  EXPECT_TRUE(SameFile(dir / "old", ""));
 }
 
 TEST(Writing, CloseAllKeepsEveryLineWrittenBeforeAFailure) {
@@ -44,7 +45,7 @@ TEST(Writing, CloseAllKeepsEveryLineWrittenBeforeAFailure) {
   EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(dir / "missing"); }), ErrorNumber::kFileNotFound);
   std::string expected;
   for (int i = 0; i < 100; ++i) expected += "line\r\n";
-  EXPECT_EQ(ReadFile(dir / "out"), expected);
+  EXPECT_TRUE(SameFile(dir / "out", expected));
 }
 
 TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
@@ -55,7 +56,7 @@ TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
               TextLineFile::OpenForWriting(dir / "BOOK.TXT");
             }),
             ErrorNumber::kFileAlreadyOpen);
-  EXPECT_EQ(ReadFile(dir / "book.txt"), "keep\r\n");
+  EXPECT_TRUE(SameFile(dir / "book.txt", "keep\r\n"));
 }
 
 // The lines are written a chunk at a time, so a write the system refuses shows at the call

@@ -14,6 +14,8 @@ namespace talverin {
 namespace {
 
 using tests::ReadFile;
+using tests::SameBytes;
+using tests::SameFile;
 using tests::TempDir;
 using tests::WriteFile;
 
@@ -38,7 +40,9 @@ void PrintTo(const CollapseCase& c, std::ostream* os) { *os << c.name; }
 
 class Collapsing : public ::testing::TestWithParam<CollapseCase> {};
 
-TEST_P(Collapsing, WritesEachStretchOfEqualLinesOnce) { EXPECT_EQ(Collapse(GetParam().sorted), GetParam().word_list); }
+TEST_P(Collapsing, WritesEachStretchOfEqualLinesOnce) {
+  EXPECT_TRUE(SameBytes(Collapse(GetParam().sorted), GetParam().word_list));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Collapsing,
@@ -64,7 +68,7 @@ TEST(Collapsing, AgreesAcrossBlocks) {
   }
   for (int repeat = 0; repeat < 1000; ++repeat) sorted += "zzz\r\n";
   expected += "zzz\r\n";
-  EXPECT_EQ(Collapse(sorted), expected);
+  EXPECT_TRUE(SameBytes(Collapse(sorted), expected));
 }
 
 // Runs of copies, which are skipped in bulk, mixed with the line ends and bytes that stop the
@@ -93,7 +97,7 @@ TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
     }
     sorted.Close();
     expected += previous + "\r\n";
-    ASSERT_EQ(Collapse(bytes), expected) << "round " << round;
+    ASSERT_TRUE(SameBytes(Collapse(bytes), expected)) << "round " << round;
   }
 }
 
@@ -103,10 +107,10 @@ TEST(Collapsing, HoldsTheLongestLinesTheStoreAllows) {
   const std::string longest(32766, 'q');
   const std::string other(32766, 'r');
   for (const std::string& only : {std::string(32755, 'q'), longest}) {
-    EXPECT_EQ(Collapse(only + "\r\n"), only + "\r\n") << only.size();
+    EXPECT_TRUE(SameBytes(Collapse(only + "\r\n"), only + "\r\n")) << only.size();
   }
-  EXPECT_EQ(Collapse(longest + "\r\n" + std::string(32746, 'r') + "\r\n"),
-            longest + "\r\n" + std::string(32746, 'r') + "\r\n");
+  EXPECT_TRUE(SameBytes(Collapse(longest + "\r\n" + std::string(32746, 'r') + "\r\n"),
+                        longest + "\r\n" + std::string(32746, 'r') + "\r\n"));
   for (const std::string& second : {longest, other, std::string(32747, 'r')}) {
     EXPECT_EQ(tests::FailureOf([&] { Collapse(longest + "\r\n" + second + "\r\n"); }),
               ErrorNumber::kOutOfStringSpace)
@@ -126,7 +130,7 @@ TEST(Collapsing, EmptyFileIsInputPastEndAndLeavesAnEmptyWordList) {
     EXPECT_EQ(failure.number(), ErrorNumber::kInputPastEndOfFile);
   }
   TextLineFile::CloseAll();
-  EXPECT_EQ(ReadFile(dir / "wrd"), "");
+  EXPECT_TRUE(SameFile(dir / "wrd", ""));
 }
 
 }  // namespace

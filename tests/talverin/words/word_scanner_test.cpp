@@ -12,8 +12,9 @@
 namespace talverin {
 namespace {
 
-using tests::ReadFile;
 using tests::RandomBytes;
+using tests::ReadFile;
+using tests::SameFile;
 using tests::TempDir;
 using tests::WriteFile;
 
@@ -130,7 +131,7 @@ TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
     WordScanner(out, counted).ScanFile(in);
     out.Close();
     in.Close();
-    ASSERT_EQ(ReadFile(dir / "uw"), expected) << "round " << round;
+    ASSERT_TRUE(SameFile(dir / "uw", expected)) << "round " << round;
     ASSERT_EQ(counted, expected_count) << "round " << round;
   }
 }
