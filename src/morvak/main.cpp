@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/platform/cleanup_signals.h"
+#include "base/platform/posix_file.h"
 #include "base/platform/standard_streams.h"
 #include "morvak/common/failure.h"
 #include "morvak/common/memory_budget.h"
@@ -56,14 +57,23 @@ void Report(std::string_view message) {
   platform::WriteIgnoringRefusal(platform::kStandardError, line);
 }
 
+// The help or the version on standard output, which is closed after it, so that a write the
+// system refused, or a close that reports one lost, fails as any output does.
+void Show(std::string_view text) {
+  platform::SystemError error = platform::WriteAll(platform::kStandardOutput, text.data(), text.size()).error;
+  const platform::SystemError closing = platform::CloseFile(platform::kStandardOutput);
+  if (error == 0) error = closing;
+  if (error != 0) FailOnStandardOutput(error);
+}
+
 int Run(const std::vector<std::string>& arguments, Progress& progress) {
   const Options options = ParseOptions(arguments);
   if (options.show_help) {
-    platform::WriteIgnoringRefusal(platform::kStandardOutput, kHelpText);
+    Show(kHelpText);
     return kExitSuccess;
   }
   if (options.show_version) {
-    platform::WriteIgnoringRefusal(platform::kStandardOutput, kVersionText);
+    Show(kVersionText);
     return kExitSuccess;
   }
   SortRequest request{options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};

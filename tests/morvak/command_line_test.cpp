@@ -1,7 +1,7 @@
 // The command line: usage errors end with status 2 and one line on standard error naming the
-// fault before any file is touched; help and version go to standard output; every spelling
-// of the options works, abbreviated, grouped or after the names, and "--" ends them; sizes
-// parse with their suffixes.
+// fault before any file is touched; help and version go to standard output, and fail with one
+// line when it does not take them; every spelling of the options works, abbreviated, grouped
+// or after the names, and "--" ends them; sizes parse with their suffixes.
 #include <gtest/gtest.h>
 
 #include "morvak/common/failure.h"
@@ -55,6 +55,29 @@ TEST(MorvakCommandLineTest, HelpAndVersionGoToStandardOutput) {
   const RunResult version = RunMorvak({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.output.rfind("morvak ", 0), 0u);
+}
+
+// Standard output on a device that takes nothing, or closed: the help and the version are
+// lost, and that is a failure of one line.
+TEST(MorvakCommandLineTest, HelpAndVersionThatCannotBeWrittenFail) {
+  struct Lost {
+    const char* redirection;
+    const char* reason;
+  };
+  for (const Lost lost : {Lost{">/dev/full", "No space left on device"}, Lost{">&-", "Bad file descriptor"}}) {
+    for (const char* option : {"--help", "--version"}) {
+      TempDir dir;
+      RunOptions options;
+      options.arguments = {"-c", std::string("exec \"$0\" ") + option + " " + lost.redirection, MorvakBinary()};
+      options.working_directory = dir.path();
+      const RunResult result = RunProgram("/bin/sh", options);
+      EXPECT_EQ(result.error_output, std::string("morvak: cannot write standard output: ") + lost.reason + "\n")
+          << option << lost.redirection;
+      EXPECT_EQ(result.exit_status, 1) << option << lost.redirection;
+      EXPECT_EQ(result.output, "");
+      EXPECT_TRUE(ListDirectory(dir.path()).empty());
+    }
+  }
 }
 
 TEST(MorvakCommandLineTest, EverySpellingOfTheOptionsSorts) {

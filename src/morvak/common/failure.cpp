@@ -15,4 +15,8 @@ void FailOnFile(std::string_view action, std::string_view file, int error) {
   throw Failure(FailureKind::kRun, std::move(message));
 }
 
+void FailOnStandardOutput(int error) {
+  throw Failure(FailureKind::kRun, std::string("cannot write standard output: ") + std::strerror(error));
+}
+
 }  // namespace morvak

@@ -26,5 +26,7 @@ class Failure {
 // "<action> '<file>': <the system's reason for error>", for example
 // "cannot read 'words.txt': Input/output error".
 [[noreturn]] void FailOnFile(std::string_view action, std::string_view file, int error);
+// "cannot write standard output: <the system's reason>".
+[[noreturn]] void FailOnStandardOutput(int error);
 
 }  // namespace morvak
