@@ -1,6 +1,6 @@
-// Entry point of the sort command: parses the command line, runs the sort and turns a failure
-// into its clean-up, one line on standard error and the exit status. A progress line that a
-// long sort has shown is erased first, whatever the outcome.
+// Entry point of the sort command: parses the command line, runs the sort or the merge and
+// turns a failure into its clean-up, one line on standard error and the exit status. A progress
+// line that a long sort has shown is erased first, whatever the outcome.
 #include <exception>
 #include <new>
 #include <string>
@@ -14,6 +14,7 @@
 #include "morvak/common/memory_budget.h"
 #include "morvak/common/progress.h"
 #include "morvak/exit_status.h"
+#include "morvak/merge/merge_job.h"
 #include "morvak/options.h"
 #include "morvak/sort_job.h"
 
@@ -25,10 +26,15 @@ constexpr std::string_view kVersionText = "morvak 1.0.0\n";
 constexpr std::string_view kStopMessage = "morvak: stopped by a signal; temporary files removed\n";
 constexpr std::string_view kHelpText =
     "Usage: morvak [OPTION]... INPUT OUTPUT\n"
+    "  or:  morvak -m [OPTION]... -o OUTPUT INPUT...\n"
     "Sort the lines of INPUT by their bytes into OUTPUT, every line kept, each ending in CR LF.\n"
     "A line ends at CR or CR LF; NUL bytes are dropped from the lines; a Ctrl-Z ends the data.\n"
-    "INPUT and OUTPUT may name the same file.\n"
+    "INPUT and OUTPUT may name the same file. With -o OUTPUT every operand is an INPUT.\n"
     "\n"
+    "  -m, --merge          merge INPUTs that are sorted already, without sorting again;\n"
+    "                       each INPUT is checked to be in order; with -c the INPUTs are\n"
+    "                       in the layout -c writes, and the counts of a line are added\n"
+    "  -o, --output=OUTPUT  write the result to OUTPUT\n"
     "  -u, --unique         write each distinct line once\n"
     "  -c, --count          write each distinct line once after its count, right-aligned\n"
     "                       in seven columns, and a blank\n"
@@ -47,6 +53,9 @@ constexpr std::string_view kHelpText =
     "A frequency list of a text, most frequent words first:\n"
     "  talverin book.txt\n"
     "  morvak -c --by-count BOOK.uw FREQ.txt\n"
+    "The word lists of two parts of a corpus as one, and their counted words as one:\n"
+    "  morvak -m -u -o ALL.wrd PART1.wrd PART2.wrd\n"
+    "  morvak -m -c --by-count -o FREQ.txt PART1.cnt PART2.cnt\n"
     "\n"
     "Exit status: 0 on success, 1 on a failure, 2 on a usage error.\n";
 
@@ -76,9 +85,15 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     Show(kVersionText);
     return kExitSuccess;
   }
-  SortRequest request{options.input, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
-  request.mode = options.mode;
-  RunSort(request, progress);
+  if (options.merge) {
+    MergeRequest request{options.inputs, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
+    request.mode = options.mode;
+    RunMerge(request, progress);
+  } else {
+    SortRequest request{options.inputs[0], options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
+    request.mode = options.mode;
+    RunSort(request, progress);
+  }
   progress.Erase();
   return kExitSuccess;
 }

@@ -12,12 +12,12 @@ namespace {
 constexpr int kBitsPerSuffixStep = 10;
 constexpr char kSizeSuffixes[] = "KMGT";
 
-enum OptionId { kHelp, kVersion, kMemory, kTempDir, kUnique, kCount, kByCount };
+enum OptionId { kHelp, kVersion, kMemory, kTempDir, kUnique, kCount, kByCount, kOutput, kMerge };
 
 constexpr platform::OptionDefinition kOptionDefinitions[] = {
     {"help", 'h', false, kHelp},      {"version", '\0', false, kVersion}, {"memory", 'S', true, kMemory},
     {"temp-dir", 'T', true, kTempDir}, {"unique", 'u', false, kUnique},   {"count", 'c', false, kCount},
-    {"by-count", '\0', false, kByCount},
+    {"by-count", '\0', false, kByCount}, {"output", 'o', true, kOutput},   {"merge", 'm', false, kMerge},
 };
 
 [[noreturn]] void FailRefused(const platform::CommandLine& line) {
@@ -76,6 +76,28 @@ OutputMode ModeOf(bool unique, bool count, bool by_count) {
   return count ? OutputMode::kCount : OutputMode::kEveryLine;
 }
 
+void SetOutput(std::optional<std::string>& output, const std::string& value) {
+  if (output && *output != value) FailUsage("several OUTPUTs given: '" + *output + "' and '" + value + "'");
+  output = value;
+}
+
+// The INPUTs and the OUTPUT the operands name, with `output` from -o when it was given: then
+// every operand is an INPUT. Only a merge takes several.
+void SetFiles(Options& options, const std::vector<std::string>& operands, const std::optional<std::string>& output) {
+  if (output) {
+    if (operands.empty()) FailUsage("missing INPUT");
+    if (operands.size() > 1 && !options.merge) FailUsage("several INPUTs need '--merge'");
+    options.inputs = operands;
+    options.output = *output;
+    return;
+  }
+  if (options.merge) FailUsage("option '--merge' needs '-o OUTPUT'");
+  if (operands.size() < 2) FailUsage(operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT");
+  if (operands.size() > 2) FailUsage("extra operand '" + operands[2] + "'");
+  options.inputs = {operands[0]};
+  options.output = operands[1];
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
@@ -85,6 +107,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   bool unique = false;
   bool count = false;
   bool by_count = false;
+  std::optional<std::string> output;
   for (const platform::GivenOption& option : line.options) {
     switch (option.id) {
       case kHelp: options.show_help = true; break;
@@ -94,15 +117,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       case kUnique: unique = true; break;
       case kCount: count = true; break;
       case kByCount: by_count = true; break;
+      case kOutput: SetOutput(output, option.value); break;
+      case kMerge: options.merge = true; break;
     }
   }
   if (options.show_help || options.show_version) return options;
   options.mode = ModeOf(unique, count, by_count);
-  const std::vector<std::string>& operands = line.operands;
-  if (operands.size() < 2) FailUsage(operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT");
-  if (operands.size() > 2) FailUsage("extra operand '" + operands[2] + "'");
-  options.input = operands[0];
-  options.output = operands[1];
+  SetFiles(options, line.operands, output);
   return options;
 }
 

@@ -1,6 +1,7 @@
-// The command line of the sort command: `morvak [OPTION]... INPUT OUTPUT`, cut by the C
-// library's option parser (platform/command_line.h), so options may follow the operands,
-// long ones may be abbreviated and "--" ends them. A malformed line is a usage failure.
+// The command line of the sort command: `morvak [OPTION]... INPUT OUTPUT`, or with
+// `-o OUTPUT` every operand an INPUT (`morvak -m -o OUTPUT INPUT...` merges sorted inputs),
+// cut by the C library's option parser (platform/command_line.h), so options may follow the
+// operands, long ones may be abbreviated and "--" ends them. A malformed line is a usage failure.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,8 @@ struct Options {
   std::optional<std::size_t> memory_bytes;  // -S, --memory
   std::optional<std::string> temp_directory;  // -T, --temp-dir
   OutputMode mode = OutputMode::kEveryLine;  // -u, --unique; -c, --count; --by-count
-  std::string input;
+  bool merge = false;  // -m, --merge: the INPUTs are sorted already
+  std::vector<std::string> inputs;  // at least one, in the order given; one unless merging
   std::string output;
 };
 

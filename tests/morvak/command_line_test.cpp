@@ -34,6 +34,10 @@ TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
       {{"--cou=2", "in", "out"}, "option '--count' doesn't allow an argument"},
       {{"-uc", "in", "out"}, "options '--unique' and '--count' exclude each other"},
       {{"--by-count", "in", "out"}, "option '--by-count' needs '--count'"},
+      {{"-m", "in", "out"}, "option '--merge' needs '-o OUTPUT'"},
+      {{"-o", "out"}, "missing INPUT"},
+      {{"-o", "out", "in", "in"}, "several INPUTs need '--merge'"},
+      {{"-o", "out", "-o", "other", "in"}, "several OUTPUTs given: 'out' and 'other'"},
   };
   for (const BadLine& bad : kBadLines) {
     TempDir dir;
@@ -87,6 +91,7 @@ TEST(MorvakCommandLineTest, EverySpellingOfTheOptionsSorts) {
       {"in", "-S", "1M", "out"},       {"-T.", "in", "out"},         {"-T", ".", "in", "out"},
       {"--temp-dir=.", "in", "out"},   {"--te", ".", "in", "out", "-S1G"},
       {"--", "in", "out"},             {"-uS1M", "in", "out"},      {"in", "out", "--un"},
+      {"-o", "out", "in"},             {"in", "--output=out"},      {"-oout", "in"},
   };
   for (const std::vector<std::string>& arguments : kSpellings) {
     TempDir dir;

@@ -1,0 +1,29 @@
+// One merge job (`morvak -m`): inputs that are sorted already, joined into one output in byte
+// order without sorting them again: every line kept, each distinct line once (-u), or, from
+// inputs in counted layout, each distinct line once with the sum of its counts (-c), ordered
+// by count for a frequency list (--by-count). Each input is checked as it is read
+// (sorted_input.h); the output is made and replaced as a sort's is (output_target.h), so a
+// failing merge leaves the old output as it was. Every failure throws; main cleans up and reports.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morvak/common/progress.h"
+#include "morvak/output/output_mode.h"
+
+namespace morvak {
+
+struct MergeRequest {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::optional<std::string> temp_directory;  // for the spills of an order by count; default: the output's directory
+  std::size_t memory_budget;
+  OutputMode mode = OutputMode::kEveryLine;
+};
+
+void RunMerge(const MergeRequest& request, Progress& progress);
+
+}  // namespace morvak
