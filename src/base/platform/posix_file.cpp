@@ -37,6 +37,41 @@ OpenResult CreateOrTruncateForWriting(const std::string& path) {
   return OpenWithRetry(path, O_WRONLY | O_CREAT | O_TRUNC, kOrdinaryFileMode);
 }
 
+OpenResult OpenRegularForWriting(const std::string& path) {
+  struct stat status {};
+  const auto special = [&] { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); };
+  if (::stat(path.c_str(), &status) == 0 && special()) return {-1, 0, true};
+  // Without a reader a FIFO that took the name meanwhile refuses a non-blocking open with ENXIO
+  // rather than waiting; what did open is looked at before it is used.
+  OpenResult result = OpenWithRetry(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, kOrdinaryFileMode);
+  if (result.error == ENXIO && ::stat(path.c_str(), &status) == 0 && special()) return {-1, 0, true};
+  if (result.fd < 0) return result;
+  if (::fstat(result.fd, &status) == 0 && special()) {
+    ::close(result.fd);
+    return {-1, 0, true};
+  }
+  const int flags = ::fcntl(result.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(result.fd, F_SETFL, flags & ~O_NONBLOCK);
+  return result;
+}
+
+SystemError EmptyFile(int fd) {
+  for (;;) {
+    if (::ftruncate(fd, 0) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+SystemError LockExclusively(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;  // l_start and l_len 0: the whole file, however long it grows
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
 OpenResult CreateNewForWriting(const std::string& path) {
   return OpenWithRetry(path, O_WRONLY | O_CREAT | O_EXCL, kOrdinaryFileMode);
 }

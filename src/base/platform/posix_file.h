@@ -23,12 +23,25 @@ using SystemError = int;
 struct OpenResult {
   int fd = -1;
   SystemError error = 0;
+  bool not_regular = false;  // the name leads to a FIFO, socket or device, left unopened
 };
 
 // Opens an existing file for reading. A directory is refused with EISDIR.
 OpenResult OpenExistingForReading(const std::string& path);
 // Opens a file for writing, creating it with ordinary permissions or emptying it.
 OpenResult CreateOrTruncateForWriting(const std::string& path);
+// Opens a regular file for writing as it stands, not emptied, creating it with ordinary
+// permissions when it is missing. A name that leads to a FIFO, socket or device is not opened
+// for writing, so nothing waits for a reader and nothing is written to a device: `not_regular`
+// is set instead. A directory gives EISDIR.
+OpenResult OpenRegularForWriting(const std::string& path);
+// Cuts an open file to length 0.
+SystemError EmptyFile(int fd);
+// Takes an exclusive lock on the whole file for the open file description of `fd`: it is held
+// by every descriptor of that description and released when the last one is closed; a child
+// process gets none of it through descriptors closed on exec. EAGAIN when another open file
+// description (of this process or another) holds a lock on the file.
+SystemError LockExclusively(int fd);
 // Creates a new file for writing that must not exist yet (EEXIST when it does), with ordinary
 // permissions.
 OpenResult CreateNewForWriting(const std::string& path);

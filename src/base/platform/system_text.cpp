@@ -1,6 +1,7 @@
 #include "base/platform/system_text.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +19,17 @@ std::string AbsolutePath(std::string_view path) {
   if (absolute != "/") absolute += '/';
   absolute += path;
   return absolute;
+}
+
+std::string KindOfFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return "not a regular file";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  if (S_ISCHR(status.st_mode)) return "a character device";
+  if (S_ISBLK(status.st_mode)) return "a block device";
+  if (S_ISDIR(status.st_mode)) return "a directory";
+  return "not a regular file";
 }
 
 std::string RunningExecutable() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/lines/line_ends.h"
+#include "base/platform/file_status.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
 #include "talverin/failures/explanation.h"
@@ -37,6 +38,14 @@ TextLineFile& Register(int fd, bool writing) {
 // Explanations of the failures below, made only when one happens.
 std::string SystemCause(std::string_view action, const std::string& path, platform::SystemError error) {
   return std::string(action) + " " + platform::AbsolutePath(path) + ": " + platform::SystemErrorText(error);
+}
+
+// A FIFO, socket or device cannot be taken over and emptied; it is refused as a directory is,
+// before anything waits on it or is written to it.
+[[noreturn]] void FailOnSpecialFile(const std::string& path, CallSite site) {
+  Fail(ErrorNumber::kPathFileAccessError, site,
+       "cannot create " + platform::AbsolutePath(path) + ": it is " + platform::KindOfFile(path) +
+           ", not a regular file");
 }
 
 std::string MissingDirectory(std::string_view action, std::string_view name) {
@@ -137,15 +146,27 @@ TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site)
     Fail(ErrorNumber::kFileAlreadyOpen, site,
          "cannot create " + platform::AbsolutePath(resolved.path) + ": the run has it open already");
   }
-  const platform::OpenResult opened = platform::CreateOrTruncateForWriting(resolved.path);
+  const platform::OpenResult opened = platform::OpenRegularForWriting(resolved.path);
+  if (opened.not_regular) FailOnSpecialFile(resolved.path, site);
   if (opened.error != 0) {
     // With the directories resolved, a missing entry means a link into nowhere.
     Fail(ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site,
          SystemCause("cannot create", resolved.path, opened.error));
   }
+  if (const platform::SystemError error = platform::EmptyFile(opened.fd); error != 0) {
+    platform::CloseFile(opened.fd);
+    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), site, SystemCause("cannot empty", resolved.path, error));
+  }
   TextLineFile& file = Register(opened.fd, true);
   file.path_ = resolved.path;
   return file;
+}
+
+void TextLineFile::RefuseSpecialFile(std::string_view name, CallSite site) {
+  const platform::ResolvedName resolved = platform::ResolveName(name);
+  if (resolved.exists && !resolved.directory_missing && platform::StatusOf(resolved.path).kind == platform::FileKind::kOther) {
+    FailOnSpecialFile(resolved.path, site);
+  }
 }
 
 const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identity) {

@@ -35,6 +35,9 @@ class TextLineFile final {
 
   static TextLineFile& OpenForReading(std::string_view name, CallSite site = CallSite::current());
   static TextLineFile& OpenForWriting(std::string_view name, CallSite site = CallSite::current());
+  // Ends the run with "Path/File access error" when `name` leads to a FIFO, socket or device,
+  // which OpenForWriting refuses too: such a file cannot be taken over and emptied.
+  static void RefuseSpecialFile(std::string_view name, CallSite site = CallSite::current());
   // Closes every open file, writing what each has pending. Failures here are not reported:
   // it runs at the end of a run, and after a failure that is being reported.
   static void CloseAll();

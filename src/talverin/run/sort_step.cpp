@@ -8,6 +8,7 @@
 #include "base/platform/posix_file.h"
 #include "base/platform/system_text.h"
 #include "talverin/failures/explanation.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin {
 namespace {
@@ -50,6 +51,9 @@ SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& 
     Fail(ErrorNumber::kIllegalFunctionCall, site,
          std::string(kSortCommand) + " not found on PATH or beside " + platform::RunningExecutable());
   }
+  // The sort command would write such a file in order, waiting for a reader or writing to a
+  // device, rather than replace it.
+  TextLineFile::RefuseSpecialFile(sorted_name, site);
   const std::optional<platform::FileStamp> before = StampOf(sorted_name);
   const platform::ChildEnd end = platform::RunAndWait(*program, {AsArgument(unsorted_name), AsArgument(sorted_name)});
   if (end.start_error == ENOMEM) Fail(ErrorNumber::kOutOfMemory, site, CannotStart(*program, end.start_error));

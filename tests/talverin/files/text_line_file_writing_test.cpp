@@ -1,6 +1,10 @@
 // What written files hold, and the failures of opening, writing and closing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 #include "base/platform/chunked_file.h"
@@ -59,27 +63,56 @@ TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
   EXPECT_TRUE(SameFile(dir / "book.txt", "keep\r\n"));
 }
 
-// The lines are written a chunk at a time, so a write the system refuses shows at the call
+// A file size limit for this process while it lives, with SIGXFSZ ignored, so a write past it
+// is cut short with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int);
+};
+
+// The lines are written a chunk at a time, so a write the system cuts short shows at the call
 // that made the platform write: the WriteLine whose block filled a chunk, or Close for the rest.
-TEST(Writing, FullDeviceIsDiskFullAtTheCallThatWrote) {
-  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatWrote) {
   const std::string line = "abcdefgh";  // 10 bytes with its line end
   for (const std::size_t lines : {std::size_t{200}, 2 * platform::ChunkedFile::kChunkSize / 10}) {
-    TextLineFile& file = TextLineFile::OpenForWriting("/dev/full");
+    TempDir dir;
     std::size_t given = 0;
     unsigned failing_line = 0;
     unsigned write_line = 0;
     unsigned close_line = 0;
-    try {
-      write_line = __LINE__ + 1;
-      for (; given < lines * 10; given += 10) file.WriteLine(line);
-      close_line = __LINE__ + 1;
-      file.Close();
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), ErrorNumber::kDiskFull);
-      failing_line = failure.site().line();
+    {
+      const FileSizeLimit limit(1000);
+      TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
+      try {
+        write_line = __LINE__ + 1;
+        for (; given < lines * 10; given += 10) file.WriteLine(line);
+        close_line = __LINE__ + 1;
+        file.Close();
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), ErrorNumber::kDiskFull);
+        failing_line = failure.site().line();
+      }
+      TextLineFile::CloseAll();
     }
-    TextLineFile::CloseAll();
+    // The file holds what the system took, up to the limit.
+    std::string lines_up_to_limit;
+    while (lines_up_to_limit.size() < 1000) lines_up_to_limit += line + "\r\n";
+    EXPECT_EQ(ReadFile(dir / "out"), lines_up_to_limit.substr(0, 1000));
     if (lines == 200) {
       EXPECT_EQ(failing_line, close_line);
     } else {
