@@ -1,7 +1,7 @@
 // Failures of the sort command: one line "morvak: ..." naming the file and the system's
 // reason, exit status 1, the old output as it was, and nothing new in the output's directory
 // or the temporary directory: no temporary output, no run, no output that could pass for this
-// run's.
+// run's. An output the caller may not write is never replaced.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -200,6 +200,74 @@ TEST(MorvakFailureTest, EmptyOutputNameIsAUsageError) {
   EXPECT_EQ(result.error_output, "morvak: OUTPUT name is empty (try 'morvak --help')\n");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"in"}));
 }
+
+// An OUTPUT the caller may not write is not replaced, though its directory would allow the
+// rename: its own file made read-only, another user's file in a directory open to all. Run by
+// root, the caller is the unprivileged user `nobody`, for whom root keeps the test's files;
+// otherwise it is the test's own user, who can have no other user's file.
+struct ReplaceCase {
+  const char* what;
+  mode_t mode;
+  bool others;    // the OUTPUT belongs to another user than the caller
+  bool replaced;  // the caller may write it, so it is replaced
+};
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
+
+class MorvakReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+constexpr uid_t kNobody = 65534;
+
+TEST_P(MorvakReplaceTest, ReplacesOnlyAnOutputTheCallerMayWrite) {
+  const ReplaceCase& c = GetParam();
+  const bool as_root = ::geteuid() == 0;
+  if (c.others && !as_root) GTEST_SKIP() << "only root can give the output to another user";
+  TempDir dir;
+  WriteFile(dir / "in", "b\r\na\r\n");
+  WriteFile(dir / "out", kOldOutput);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir / "in").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((dir / "out").c_str(), c.mode), 0);
+  RunOptions options{.working_directory = dir.path()};
+  std::string program = MorvakBinary();
+  if (as_root) {
+    if (!c.others) {
+      ASSERT_EQ(::chown((dir / "out").c_str(), kNobody, kNobody), 0);
+    }
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    program = "/usr/bin/setpriv";
+  }
+  options.arguments.insert(options.arguments.end(), {"in", "out"});
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / "out").c_str(), &before), 0);
+
+  const RunResult result = RunProgram(program, options);
+
+  struct stat after {};
+  ASSERT_EQ(::stat((dir / "out").c_str(), &after), 0);
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out"}));
+  EXPECT_EQ(ReadFile(dir / "in"), "b\r\na\r\n");
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  // Only root can give a file to another user: a file of another's that the caller may write
+  // becomes the caller's when replaced.
+  EXPECT_EQ(after.st_uid, c.others && c.replaced ? kNobody : before.st_uid);
+  if (c.replaced) {
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir / "out"), "a\r\nb\r\n");
+    return;
+  }
+  EXPECT_EQ(result.error_output, "morvak: cannot replace 'out': Permission denied\n");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(ReadFile(dir / "out"), kOldOutput);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replace, MorvakReplaceTest,
+                         ::testing::Values(ReplaceCase{"own, writable", 0644, false, true},
+                                           ReplaceCase{"own, read-only", 0444, false, false},
+                                           ReplaceCase{"another user's", 0644, true, false},
+                                           ReplaceCase{"another user's, writable by all", 0666, true, true}));
 
 }  // namespace
 }  // namespace morvak::tests

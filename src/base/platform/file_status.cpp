@@ -60,6 +60,10 @@ FileStatus StatusOf(const std::string& path) {
   return {kind, static_cast<mode_t>(status.st_mode & kPermissionBits), status.st_uid, status.st_gid};
 }
 
+SystemError WriteAccessTo(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 std::string FinalPathOf(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (resolved) return resolved.get();

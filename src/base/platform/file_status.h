@@ -24,6 +24,10 @@ struct FileStatus {
 // The file `path` leads to; kMissing when nothing (a dangling link included).
 FileStatus StatusOf(const std::string& path);
 
+// 0 when this process, by its effective user and groups, may write the file `path` leads to;
+// else why not (EACCES, EROFS, ...).
+SystemError WriteAccessTo(const std::string& path);
+
 // The path of the file `path` leads to, every symbolic link followed; for a link that leads
 // nowhere, the name it leads to.
 std::string FinalPathOf(const std::string& path);

@@ -44,6 +44,7 @@ OutputTarget::OutputTarget(const std::string& name) : display_name_(name) {
   // Through a symbolic link, the file made or replaced is the one the link leads to; the link
   // stays.
   path_ = platform::FinalPathOf(resolved.path);
+  if (status.kind == platform::FileKind::kRegular) RefuseUnlessWritable();
   directory_ = DirectoryOf(path_);
   spill_directory_ = DirectoryOf(resolved.path);
   temp_ = platform::CreateOutputFile(directory_, kTempStem);
@@ -60,11 +61,21 @@ void OutputTarget::WriteInOrder(const platform::OpenResult& opened) {
   spill_directory_ = SystemTempDirectory();
 }
 
+// Renaming over a file needs only the directory's leave: a file the caller may not write (its
+// own, made read-only, or another user's) is not replaced.
+void OutputTarget::RefuseUnlessWritable() const {
+  const platform::SystemError error = platform::WriteAccessTo(path_);
+  if (error != 0) FailOnFile("cannot replace", display_name_, error);
+}
+
 void OutputTarget::Commit() {
   const bool replacing = !path_.empty();
   if (replacing) {
     const platform::FileStatus old = platform::StatusOf(path_);
-    if (old.kind == platform::FileKind::kRegular) platform::TakeOwnerAndPermissions(temp_.fd, old);
+    if (old.kind == platform::FileKind::kRegular) {
+      RefuseUnlessWritable();
+      platform::TakeOwnerAndPermissions(temp_.fd, old);
+    }
     const platform::SystemError name_error = platform::GiveTempName(temp_, directory_, kTempStem);
     if (name_error != 0) FailOnFile("cannot replace", display_name_, name_error);
   }

@@ -2,6 +2,8 @@
 // temporary file in the directory of the file it leads to and renamed over that file only when
 // complete, taking the old file's owner and permission bits; until then the old file stays as
 // it was, and a failure or a signal leaves nothing new behind (main removes what was recorded).
+// A regular OUTPUT the caller may not write is never replaced: that fails at setting up, or at
+// the end when it became so meanwhile.
 // An OUTPUT that exists and is not a regular file (a FIFO, a device, a terminal, or one of the
 // process's own descriptors as /dev/stdout names it) is written in order, never removed or
 // renamed over. Setting up fails at once when the output cannot be made there.
@@ -31,6 +33,7 @@ class OutputTarget {
 
  private:
   void WriteInOrder(const platform::OpenResult& opened);
+  void RefuseUnlessWritable() const;
 
   std::string display_name_;
   std::string path_;  // the file to replace; empty for an output written in order
