@@ -1,8 +1,10 @@
 // The sort command under the limits a process may run under: a handful of descriptors with
-// thousands of spills, a line longer than the whole budget, a small address space with the
-// default budget; and the default budget for a given amount of memory.
+// thousands of spills, or with a default budget large enough for several counting pieces; a
+// line longer than the whole budget, a small address space with the default budget; and the
+// default budget for a given amount of memory.
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,40 @@ TEST(MorvakLimitsTest, DefaultBudgetFitsASmallAddressSpace) {
     EXPECT_EQ(result.exit_status, 0) << limit << ": " << result.error_output;
     EXPECT_TRUE(SameFile(dir / "out", SortedWithCrLf(lines))) << limit;
   }
+}
+
+// Each piece counted on a thread of its own may spill into a file of its own, so a process
+// with few descriptors counts in no more pieces than it may open spill files. The address
+// space makes the default budget room for four pieces of the smallest size; the file's
+// distinct lines overflow four such tables, so every piece spills. Eight descriptors hold the
+// three standard ones, the input, the output and three spill files: a sort that made four
+// pieces (on four or more processors) fails at the fourth spill file. The lines are 0 to N-1
+// written in four base-94 digits, in an order a multiplier mixes: sorted, they come back
+// counted up.
+TEST(MorvakLimitsTest, FewDescriptorsKeepTheDefaultBudgetFromCountingInPieces) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the address sanitizer maps far more than the limit";
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit";
+  constexpr std::uint32_t kLines = 8'000'000;
+  constexpr std::uint32_t kMixer = 7'654'321;  // shares no factor with kLines
+  constexpr std::size_t kDigits = 4;
+  const auto line_of = [](std::uint32_t value, char* at) {
+    for (std::size_t digit = kDigits; digit-- > 0; value /= 94) at[digit] = static_cast<char>('!' + value % 94);
+  };
+  std::string input(kLines * (kDigits + 1), '\r');
+  std::string expected(kLines * (kDigits + 2), '\n');
+  for (std::uint32_t i = 0; i < kLines; ++i) {
+    line_of(static_cast<std::uint32_t>(std::uint64_t{i} * kMixer % kLines), &input[i * (kDigits + 1)]);
+    line_of(i, &expected[i * (kDigits + 2)]);
+    expected[i * (kDigits + 2) + kDigits] = '\r';
+  }
+  TempDir dir;
+  WriteFile(dir / "in", input);
+  RunOptions options;
+  options.arguments = {"--nofile=8", "--as=1100000000", MorvakBinary(), dir / "in", dir / "out"};
+  const RunResult result = RunProgram("/usr/bin/prlimit", options);
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_TRUE(SameFile(dir / "out", expected));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
 }
 
 // A quarter of what the process may have, at least 64M and at most 8G, but never more than
