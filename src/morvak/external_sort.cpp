@@ -176,7 +176,9 @@ void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode
   for (const auto& lines : taken) total += lines.size();
   // Its pages are first touched by the threads that fill it.
   const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
-  SortLinesInto(taken, sorted.get());
+  // Tables without an index hold every line counted once.
+  const bool none_indexed = std::none_of(counts.begin(), counts.end(), [](const auto& count) { return count->table.indexed(); });
+  SortLinesInto(taken, sorted.get(), none_indexed ? Counts::kAllOne : Counts::kAny);
   std::span<CountedLine> lines(sorted.get(), total);
   if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines));
   if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, output);

@@ -12,10 +12,8 @@
 namespace morvak {
 namespace {
 
-constexpr std::size_t kKeyBytes = 8;
+constexpr std::size_t kWordBytes = 8;
 constexpr std::size_t kByteValues = 256;
-// The key byte that holds the line's first byte at the key's depth: keys are big-endian.
-constexpr int kFirstKeyByte = kKeyBytes - 1;
 // Below this many lines a comparison sort beats a pass that counts 256 byte values.
 constexpr std::size_t kSmallRange = 256;
 // Below this many lines starting threads costs more than they save.
@@ -23,27 +21,64 @@ constexpr std::size_t kParallelLines = std::size_t{1} << 16;
 
 // The eight bytes of the line from `depth` on as one big-endian number, 0 past its end, so
 // numbers order like the bytes they hold.
-std::uint64_t KeyAt(const CountedLine& line, std::size_t depth) {
+std::uint64_t WordAt(const CountedLine& line, std::size_t depth) {
   if (depth >= line.length) return 0;
-  const std::size_t count = std::min(kKeyBytes, line.length - depth);
-  std::uint64_t key = 0;
-  std::memcpy(&key, line.bytes + depth, count);
-  return __builtin_bswap64(key);
+  const std::size_t count = std::min(kWordBytes, line.length - depth);
+  std::uint64_t word = 0;
+  std::memcpy(&word, line.bytes + depth, count);
+  return __builtin_bswap64(word);
 }
 
+// A key of eight bytes in `scratch`: the lines keep their counts.
+struct OneWordKeys {
+  static constexpr std::size_t kBytes = kWordBytes;
+  static void Load(CountedLine& line, std::size_t depth) { line.scratch = WordAt(line, depth); }
+  static unsigned Byte(const CountedLine& line, int byte) {
+    return static_cast<unsigned>(line.scratch >> (8 * byte)) & 0xFF;
+  }
+  static bool Less(const CountedLine& a, const CountedLine& b) { return a.scratch < b.scratch; }
+  static bool Equal(const CountedLine& a, const CountedLine& b) { return a.scratch == b.scratch; }
+  static void Finish(CountedLine*, CountedLine*) {}
+};
+
+// A key of sixteen bytes, the first eight in `scratch` and the next in `count`, for lines
+// each counted once: twice the bytes go without a look at the line, and most lines of a file
+// whose lines seldom repeat differ within them. Their counts are set back to one at the end.
+struct TwoWordKeys {
+  static constexpr std::size_t kBytes = 2 * kWordBytes;
+  static void Load(CountedLine& line, std::size_t depth) {
+    line.scratch = WordAt(line, depth);
+    line.count = WordAt(line, depth + kWordBytes);
+  }
+  static unsigned Byte(const CountedLine& line, int byte) {
+    const std::uint64_t word = byte >= static_cast<int>(kWordBytes) ? line.scratch : line.count;
+    return static_cast<unsigned>(word >> (8 * (byte % kWordBytes))) & 0xFF;
+  }
+  static bool Less(const CountedLine& a, const CountedLine& b) {
+    return a.scratch < b.scratch || (a.scratch == b.scratch && a.count < b.count);
+  }
+  static bool Equal(const CountedLine& a, const CountedLine& b) { return a.scratch == b.scratch && a.count == b.count; }
+  static void Finish(CountedLine* first, CountedLine* last) {
+    for (CountedLine* line = first; line != last; ++line) line->count = 1;
+  }
+};
+
+// The key byte that holds the line's first byte at the key's depth: keys are big-endian.
+template <typename Keys>
+constexpr int kFirstKeyByte = static_cast<int>(Keys::kBytes) - 1;
+
 // Past the first bytes, the lines' bytes lie in no particular order: fetch them ahead.
+template <typename Keys>
 void LoadKeys(CountedLine* first, CountedLine* last, std::size_t depth) {
   WalkPrefetching(
       0, static_cast<std::size_t>(last - first), [first, depth](std::size_t i) { return first[i].bytes + depth; },
-      [first, depth](std::size_t i) { first[i].scratch = KeyAt(first[i], depth); });
+      [first, depth](std::size_t i) { Keys::Load(first[i], depth); });
 }
-
-unsigned KeyByte(const CountedLine& line, int byte) { return static_cast<unsigned>(line.scratch >> (8 * byte)) & 0xFF; }
 
 struct Range {
   CountedLine* first;
   CountedLine* last;
-  std::size_t depth;  // every line in the range has the same bytes before this; `scratch` holds its key there
+  std::size_t depth;  // every line in the range has the same bytes before this; its key holds the bytes from there
   int byte;           // the key byte to order by next; the keys agree on every byte above it
   std::size_t size() const { return static_cast<std::size_t>(last - first); }
 };
@@ -52,30 +87,34 @@ using Ranges = std::vector<Range>;
 
 // Queues lines whose keys agree down to `byte` to be ordered by what follows, unless they
 // have ended: a 0 byte is past the end of every line, which makes them all equal.
+template <typename Keys>
 void QueueGroup(CountedLine* first, CountedLine* last, std::size_t depth, int byte, Ranges& pending) {
-  if (last - first < 2 || KeyByte(*first, byte) == 0) return;
+  if (last - first < 2 || Keys::Byte(*first, byte) == 0) return;
   if (byte > 0) {
     pending.push_back({first, last, depth, byte - 1});
     return;
   }
-  LoadKeys(first, last, depth + kKeyBytes);
-  pending.push_back({first, last, depth + kKeyBytes, kFirstKeyByte});
+  LoadKeys<Keys>(first, last, depth + Keys::kBytes);
+  pending.push_back({first, last, depth + Keys::kBytes, kFirstKeyByte<Keys>});
 }
 
+template <typename Keys>
 void SortSmall(const Range& range, Ranges& pending) {
-  std::sort(range.first, range.last, [](const CountedLine& a, const CountedLine& b) { return a.scratch < b.scratch; });
+  std::sort(range.first, range.last, Keys::Less);
   for (CountedLine* group = range.first; group != range.last;) {
     CountedLine* end = group + 1;
-    while (end != range.last && end->scratch == group->scratch) ++end;
-    QueueGroup(group, end, range.depth, 0, pending);
+    while (end != range.last && Keys::Equal(*end, *group)) ++end;
+    QueueGroup<Keys>(group, end, range.depth, 0, pending);
     group = end;
   }
 }
 
-// Moves the lines into groups by the range's key byte, in place, and queues each group.
-void SplitByByte(const Range& range, Ranges& pending) {
+// Moves the lines into groups by the range's key byte, in place, and hands each group to
+// `on_group(first, last)`.
+template <typename Keys, typename OnGroup>
+void SplitByByte(const Range& range, OnGroup on_group) {
   std::size_t counts[kByteValues] = {};
-  for (const CountedLine* line = range.first; line != range.last; ++line) ++counts[KeyByte(*line, range.byte)];
+  for (const CountedLine* line = range.first; line != range.last; ++line) ++counts[Keys::Byte(*line, range.byte)];
   CountedLine* heads[kByteValues];
   CountedLine* ends[kByteValues];
   CountedLine* at = range.first;
@@ -89,53 +128,77 @@ void SplitByByte(const Range& range, Ranges& pending) {
   for (std::size_t value = 0; value < kByteValues; ++value) {
     while (heads[value] != ends[value]) {
       CountedLine carried = *heads[value];
-      for (unsigned to = KeyByte(carried, range.byte); to != value; to = KeyByte(carried, range.byte)) {
+      for (unsigned to = Keys::Byte(carried, range.byte); to != value; to = Keys::Byte(carried, range.byte)) {
         std::swap(carried, *heads[to]++);
       }
       *heads[value]++ = carried;
     }
   }
   for (std::size_t value = 0; value < kByteValues; ++value) {
-    QueueGroup(ends[value] - counts[value], ends[value], range.depth, range.byte, pending);
+    if (counts[value] != 0) on_group(ends[value] - counts[value], ends[value]);
   }
 }
 
-// Whether the range's lines agree on all eight bytes of their keys.
+// Whether the range's lines agree on every byte of their keys.
+template <typename Keys>
 bool KeysAllEqual(const Range& range) {
   if (range.size() < 2) return true;
-  const std::uint64_t key = range.first->scratch;
-  return std::all_of(range.first + 1, range.last, [key](const CountedLine& line) { return line.scratch == key; });
+  const CountedLine& key = *range.first;
+  return std::all_of(range.first + 1, range.last, [&key](const CountedLine& line) { return Keys::Equal(line, key); });
 }
 
 // Sorts the queued ranges and every range they give rise to. A queue rather than recursion:
 // lines sharing a long beginning would otherwise nest one call per byte. Lines whose keys are
-// all equal (many copies of one line, or a long shared beginning) go on to their next eight
-// bytes at once rather than through eight splits that move nothing.
+// all equal (many copies of one line, or a long shared beginning) go on to their next key's
+// bytes at once rather than through a split for each byte that moves nothing.
+template <typename Keys>
 void SortAll(Ranges& pending) {
   while (!pending.empty()) {
     const Range range = pending.back();
     pending.pop_back();
-    if (range.byte == kFirstKeyByte && KeysAllEqual(range)) {
-      QueueGroup(range.first, range.last, range.depth, 0, pending);
+    if (range.byte == kFirstKeyByte<Keys> && KeysAllEqual<Keys>(range)) {
+      QueueGroup<Keys>(range.first, range.last, range.depth, 0, pending);
     } else if (range.size() < kSmallRange) {
-      SortSmall(range, pending);
+      SortSmall<Keys>(range, pending);
     } else {
-      SplitByByte(range, pending);
+      SplitByByte<Keys>(range, [&range, &pending](CountedLine* first, CountedLine* last) {
+        QueueGroup<Keys>(first, last, range.depth, range.byte, pending);
+      });
     }
   }
 }
 
-// Sorts independent ranges on `threads` threads, the largest first so that no thread is left
+// Lines whose keys at depth 0 agree down to `agreed`, or on no byte at all, to be sorted on
+// their own.
+constexpr int kNoByteAgreed = -1;
+struct Group {
+  CountedLine* first;
+  CountedLine* last;
+  int agreed;
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
+
+// Sorts a group, its lines' counts made good again.
+template <typename Keys>
+void SortGroup(const Group& group, Ranges& pending) {
+  if (group.agreed == kNoByteAgreed) {
+    pending.push_back({group.first, group.last, 0, kFirstKeyByte<Keys>});
+  } else {
+    QueueGroup<Keys>(group.first, group.last, 0, group.agreed, pending);
+  }
+  SortAll<Keys>(pending);
+  Keys::Finish(group.first, group.last);
+}
+
+// Sorts independent groups on `threads` threads, the largest first so that no thread is left
 // with a big one at the end.
-void SortInParallel(Ranges parts, unsigned threads) {
-  std::sort(parts.begin(), parts.end(), [](const Range& a, const Range& b) { return a.size() > b.size(); });
+template <typename Keys>
+void SortInParallel(std::vector<Group> groups, unsigned threads) {
+  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.size() > b.size(); });
   std::atomic<std::size_t> next{0};
-  const auto work = [&parts, &next] {
+  const auto work = [&groups, &next] {
     Ranges pending;
-    for (std::size_t part = next++; part < parts.size(); part = next++) {
-      pending.push_back(parts[part]);
-      SortAll(pending);
-    }
+    for (std::size_t group = next++; group < groups.size(); group = next++) SortGroup<Keys>(groups[group], pending);
   };
   TaskThreads helpers;
   for (unsigned i = 1; i < threads; ++i) helpers.Run(work);
@@ -143,55 +206,61 @@ void SortInParallel(Ranges parts, unsigned threads) {
 }
 
 // LoadKeys on `threads` threads, each on a share of the lines: each key is a wait for memory.
+template <typename Keys>
 void LoadKeysInParallel(CountedLine* first, CountedLine* last, unsigned threads) {
   const std::ptrdiff_t share = (last - first) / threads + 1;
   TaskThreads helpers;
   for (CountedLine* from = first; from < last;) {
     CountedLine* const to = from + std::min(share, last - from);
-    helpers.Run([from, to] { LoadKeys(from, to, 0); });
+    helpers.Run([from, to] { LoadKeys<Keys>(from, to, 0); });
     from = to;
   }
 }
 
 using ByteCounts = std::array<std::size_t, kByteValues>;
 
+template <typename Keys>
 ByteCounts LoadAndCountFirstBytes(CountedLine* first, CountedLine* last) {
-  LoadKeys(first, last, 0);
+  LoadKeys<Keys>(first, last, 0);
   ByteCounts counts{};
-  for (const CountedLine* line = first; line != last; ++line) ++counts[KeyByte(*line, kFirstKeyByte)];
+  for (const CountedLine* line = first; line != last; ++line) ++counts[Keys::Byte(*line, kFirstKeyByte<Keys>)];
   return counts;
 }
 
+template <typename Keys>
 void Scatter(const CountedLine* first, const CountedLine* last, ByteCounts places, CountedLine* sorted) {
-  for (const CountedLine* line = first; line != last; ++line) sorted[places[KeyByte(*line, kFirstKeyByte)]++] = *line;
+  for (const CountedLine* line = first; line != last; ++line) {
+    sorted[places[Keys::Byte(*line, kFirstKeyByte<Keys>)]++] = *line;
+  }
 }
 
-}  // namespace
-
-void SortLines(std::span<CountedLine> lines) {
+template <typename Keys>
+void Sort(std::span<CountedLine> lines) {
   CountedLine* const first = lines.data();
   CountedLine* const last = first + lines.size();
   const unsigned threads = StageThreads();
   if (lines.size() < kParallelLines || threads == 1) {
-    LoadKeys(first, last, 0);
-    Ranges pending{{first, last, 0, kFirstKeyByte}};
-    SortAll(pending);
+    LoadKeys<Keys>(first, last, 0);
+    Ranges pending;
+    SortGroup<Keys>({first, last, kNoByteAgreed}, pending);
     return;
   }
-  LoadKeysInParallel(first, last, threads);
-  Ranges pending{{first, last, 0, kFirstKeyByte}};
+  LoadKeysInParallel<Keys>(first, last, threads);
   // Split once by the first byte; the groups are then sorted independently.
-  Ranges parts;
-  SplitByByte(pending.back(), parts);
-  SortInParallel(std::move(parts), threads);
+  std::vector<Group> groups;
+  SplitByByte<Keys>(Range{first, last, 0, kFirstKeyByte<Keys>}, [&groups](CountedLine* from, CountedLine* to) {
+    groups.push_back({from, to, kFirstKeyByte<Keys>});
+  });
+  SortInParallel<Keys>(std::move(groups), threads);
 }
 
-void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted) {
+template <typename Keys>
+void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted) {
   std::vector<ByteCounts> counts(parts.size());
   {
     TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.Run([&, i] { counts[i] = LoadAndCountFirstBytes(parts[i].data(), parts[i].data() + parts[i].size()); });
+      threads.Run([&, i] { counts[i] = LoadAndCountFirstBytes<Keys>(parts[i].data(), parts[i].data() + parts[i].size()); });
     }
   }
   // The group of lines starting with a byte holds that byte's lines of each part in turn.
@@ -208,14 +277,27 @@ void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine
   {
     TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.Run([&, i] { Scatter(parts[i].data(), parts[i].data() + parts[i].size(), places[i], sorted); });
+      threads.Run([&, i] { Scatter<Keys>(parts[i].data(), parts[i].data() + parts[i].size(), places[i], sorted); });
     }
   }
-  Ranges groups;
+  std::vector<Group> groups;
   for (std::size_t value = 0; value < kByteValues; ++value) {
-    QueueGroup(sorted + group_starts[value], sorted + group_starts[value + 1], 0, kFirstKeyByte, groups);
+    if (group_starts[value] == group_starts[value + 1]) continue;
+    groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys>});
   }
-  SortInParallel(std::move(groups), StageThreads());
+  SortInParallel<Keys>(std::move(groups), StageThreads());
+}
+
+}  // namespace
+
+void SortLines(std::span<CountedLine> lines, Counts counts) {
+  if (counts == Counts::kAllOne) return Sort<TwoWordKeys>(lines);
+  Sort<OneWordKeys>(lines);
+}
+
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, Counts counts) {
+  if (counts == Counts::kAllOne) return SortInto<TwoWordKeys>(parts, sorted);
+  SortInto<OneWordKeys>(parts, sorted);
 }
 
 }  // namespace morvak

@@ -1,7 +1,8 @@
 // Sorts distinct lines into unsigned byte order, a line that begins another first. The lines
 // come from the line reader and so never hold a NUL byte, which lets a 0 byte stand for "the
-// line has ended" in the eight-byte keys the sort orders by, a byte at a time. A large array
-// is split by its first byte and the parts sorted on several threads; the order is the same.
+// line has ended" in the keys (eight or sixteen bytes) the sort orders by, a byte at a time.
+// A large array is split by its first byte and the parts sorted on several threads; the
+// order is the same.
 #pragma once
 
 #include <span>
@@ -11,10 +12,17 @@
 
 namespace morvak {
 
-void SortLines(std::span<CountedLine> lines);
+// What the lines' counts are: any, or one each (the lines of a table without an index). Lines
+// counted once lend their counts to the sort as room for keys twice as long, which spares
+// most lines of such a table a second look at their bytes; they are set back to one after.
+enum class Counts { kAny, kAllOne };
+
+void SortLines(std::span<CountedLine> lines, Counts counts = Counts::kAny);
 // Sorts the lines of several arrays into `sorted`, which has room for all of them; the
-// arrays' `scratch` is overwritten. Each array is split by first byte on a thread of its
-// own, straight into its places in `sorted`, and the groups are then sorted on threads.
-void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted);
+// arrays' `scratch` is overwritten, and with Counts::kAllOne their counts too. Each array is
+// split by first byte on a thread of its own, straight into its places in `sorted`, and the
+// groups are then sorted on threads.
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted,
+                   Counts counts = Counts::kAny);
 
 }  // namespace morvak

@@ -169,7 +169,8 @@ void LineTable::FoldSlotCounts() {
 
 std::span<const CountedLine> LineTable::SortedLines() {
   FoldSlotCounts();
-  SortLines({lines_.get(), size_});
+  // A table without an index holds every line once, counted once.
+  SortLines({lines_.get(), size_}, indexed() ? Counts::kAny : Counts::kAllOne);
   if (!indexed()) size_ = JoinEqualNeighbours({lines_.get(), size_});
   return {lines_.get(), size_};
 }

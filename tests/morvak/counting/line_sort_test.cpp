@@ -31,9 +31,29 @@ void ExpectSortedCounts(std::span<const morvak::CountedLine> result, std::vector
   EXPECT_TRUE(sorted == expected) << name;
 }
 
+// Sorts the lines counted once each, as a table without an index holds them, which the sort
+// orders by keys of sixteen bytes: the order of std::sort, every count one again.
+void ExpectSortedCountedOnce(const std::vector<std::string>& lines, const std::string& name) {
+  constexpr std::size_t kParts = 3;
+  std::vector<morvak::CountedLine> counted;
+  std::vector<std::vector<morvak::CountedLine>> parts(kParts);
+  std::vector<Counted> expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    counted.push_back({lines[i].data(), lines[i].size(), 1, 0});
+    parts[i % kParts].push_back(counted.back());
+    expected.emplace_back(lines[i], 1);
+  }
+  morvak::SortLines(counted, morvak::Counts::kAllOne);
+  ExpectSortedCounts(counted, expected, name + " counted once");
+  std::vector<morvak::CountedLine> into(lines.size());
+  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::Counts::kAllOne);
+  ExpectSortedCounts(into, expected, name + " counted once, from three parts");
+}
+
 // Sorts the lines, line i counted i times, as one array and as the arrays of three tables
-// that took every third line.
+// that took every third line; and the same lines counted once each.
 void ExpectSorted(const std::vector<std::string>& lines, const std::string& name) {
+  ExpectSortedCountedOnce(lines, name);
   constexpr std::size_t kParts = 3;
   std::vector<morvak::CountedLine> counted;
   std::vector<std::vector<morvak::CountedLine>> parts(kParts);
@@ -62,6 +82,9 @@ const SortCase kCases[] = {
     {"PrefixesAcrossEightBytes", {"abcdefghi", "abcdefgh", "abcdefg", "abcdefghabcdefgh", "abcdefghabcdefg", "a"}},
     {"EqualFirstEightBytes", {"abcdefghz", "abcdefghb", "abcdefgha", "abcdefgh\x80", "abcdefgh"}},
     {"EqualFirstSixteenBytes", {"0123456789abcdefz", "0123456789abcdef", "0123456789abcdefa"}},
+    {"PrefixesAcrossSixteenBytes",
+     {"0123456789abcdef0123456789abcdeg", "0123456789abcdef0123456789abcdef", "0123456789abcdef0", "0123456789abcdef",
+      "0123456789abcde", "0123456789abcdeg", "01234567"}},
     {"HighBytesAfterAscii", {"\xff", "\x80", "z", "\x7f", "\x80\x80", "\x7f\xff"}},
     {"EqualLines", {"same", "other", "same", "same", ""}},
 };
