@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 
 #include "e2e_fixture.h"
 
@@ -56,6 +57,8 @@ const Cause kCauses[] = {
      [](const World&) { return "talverin: the name \"B*.TXT\" holds a wildcard in its last part (Bad file name)\n"; }},
 };
 
+void PrintTo(const Cause& cause, std::ostream* os) { *os << cause.name; }
+
 class ExplainTest : public ::testing::TestWithParam<Cause> {};
 
 TEST_P(ExplainTest, NamesTheCauseAndLeavesTheConsoleAsItWas) {
@@ -72,7 +75,7 @@ TEST_P(ExplainTest, NamesTheCauseAndLeavesTheConsoleAsItWas) {
   EXPECT_EQ(with.error_output, cause.explanation(explained));
   EXPECT_EQ(without.error_output, "");
   EXPECT_EQ(with.output, without.output);
-  EXPECT_EQ(explained.Files().size(), plain.Files().size());
+  EXPECT_TRUE(SameFiles(explained.Files(), plain.Files()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, ExplainTest, ::testing::ValuesIn(kCauses),

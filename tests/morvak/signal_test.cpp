@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "morvak_runner.h"
 
 namespace morvak::tests {
@@ -54,6 +57,23 @@ void WriteToInput(const Child& child, const std::string& bytes) {
   }
 }
 
+// The bytes in the files below `directory` that the process holds open: its spills, which
+// have no name there.
+long long HeldBytesBelow(pid_t pid, const std::string& directory) {
+  const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  long long bytes = 0;
+  for (const std::string& descriptor : ListDirectory(descriptors)) {
+    char target[4096];
+    const ssize_t length = ::readlink((descriptors + "/" + descriptor).c_str(), target, sizeof target);
+    struct stat status;
+    if (length > 0 && std::string_view(target, length).starts_with(directory + "/") &&
+        ::stat((descriptors + "/" + descriptor).c_str(), &status) == 0) {
+      bytes += status.st_size;
+    }
+  }
+  return bytes;
+}
+
 int WaitFor(const Child& child) {
   int status = 0;
   while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
@@ -72,8 +92,10 @@ TEST_P(MorvakSignalTest, StopsLeavingNoTemporaryFile) {
   ASSERT_EQ(::mkdir((dir / "runs").c_str(), 0755), 0);
   const Child child = StartOnFifo(dir, {"-S64K", "-T", dir / "runs"}, false);
   ASSERT_GE(child.feed, 0);
-  // Enough lines for spills to be written before the signal.
+  // Enough lines for spills to be written before the signal: once all but what the FIFO holds
+  // has been read, many tables of 64K have been.
   WriteToInput(child, JoinedWithCrLf(GeneratedLines(kFedLines, 11)));
+  EXPECT_GT(HeldBytesBelow(child.pid, dir / "runs"), 0);
   ASSERT_EQ(::kill(child.pid, GetParam()), 0);
   const int status = WaitFor(child);
   ::close(child.feed);
