@@ -26,10 +26,11 @@ define require_tests
 	if [ -n "$$need" ]; then echo "make check: the tests need GoogleTest: sudo apt-get install $$need"; exit 1; fi
 endef
 
+# One line per test program, and the output of failing tests only (the whole log is kept in
+# the build folder's Testing/check.log).
 check: configure
 	$(call require_tests,$(BUILD_DIR))
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target all test_programs
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@bash tests/run_tests.sh $(BUILD_DIR) $(JOBS)
 
 # DESTDIR stages the install under another root (for packaging); PREFIX is the path inside it.
 # The build folder records what each install put under its root; `make uninstall` with the same
@@ -49,8 +50,7 @@ SANITIZE_DIR ?= build-sanitize
 check-sanitize:
 	@test -f $(SANITIZE_DIR)/CMakeCache.txt || cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALVERIN_SANITIZE=ON
 	$(call require_tests,$(SANITIZE_DIR))
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target all test_programs
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+	@bash tests/run_tests.sh $(SANITIZE_DIR) $(JOBS)
 
 # Coverage-guided fuzzing of the readers and the sort, for a bounded time per target.
 fuzz:

@@ -10,6 +10,8 @@
 namespace talverin {
 namespace {
 
+#if !defined(__SSE2__)
+// Without SSE2 a window is classified and lower-cased a byte at a time, through two tables.
 enum ByteClass : std::uint8_t { kSeparator = 0, kLetter = 1, kJoiner = 2 };
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
@@ -30,7 +32,8 @@ constexpr std::array<char, 256> MakeLowerTable() {
 constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
 constexpr std::array<char, 256> kLower = MakeLowerTable();
 
-[[maybe_unused]] std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+#endif
 
 constexpr std::size_t kWindow = 64;
 static_assert(TextLineFile::kReadPadding >= kWindow);
