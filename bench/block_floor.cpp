@@ -1,25 +1,24 @@
-// The floor of a phase of a run: the same bytes read and written through the same platform
-// file as the phase, 512-byte blocks above chunked system calls, by a copy loop that does
-// nothing else. It reads INPUT to its end a block at a time and, keeping pace with the
-// reading, writes OUTPUT_BYTES bytes to OUTPUT a block at a time, as the phase interleaves
-// them. Prints the seconds taken.
+// The floor of a phase of a run: the same bytes read and written through the same system calls
+// as the phase, one text line file's block at a time, by a copy loop that does nothing else.
+// It reads INPUT to its end a block at a time and, keeping pace with the reading, writes
+// OUTPUT_BYTES bytes to OUTPUT a full block at a time, as the phase interleaves them, the last
+// partial block at the end. Prints the seconds taken.
 //   block_floor INPUT OUTPUT OUTPUT_BYTES
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
-#include "base/platform/chunked_file.h"
 #include "base/platform/file_size.h"
 #include "base/platform/posix_file.h"
+#include "talverin/files/text_line_file.h"
 
 namespace {
 
-using platform::ChunkedFile;
+constexpr long long kBlockSize = talverin::TextLineFile::kBlockSize;
 
-constexpr long long kBlockSize = 512;
-
-void WriteBlock(ChunkedFile& file, const char* bytes, long long count) {
-  if (file.Write(bytes, static_cast<std::size_t>(count)) != 0) {
+void WriteBlock(int fd, const char* bytes, long long count) {
+  if (platform::WriteAll(fd, bytes, static_cast<std::size_t>(count)).error != 0) {
     std::fprintf(stderr, "block_floor: write failed\n");
     std::exit(1);
   }
@@ -33,21 +32,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  const platform::OpenResult opened_in = platform::OpenExistingForReading(argv[1]);
-  const platform::OpenResult opened_out = platform::CreateOrTruncateForWriting(argv[2]);
-  if (opened_in.error != 0 || opened_out.error != 0) {
+  const platform::OpenResult in = platform::OpenExistingForReading(argv[1]);
+  const platform::OpenResult out = platform::CreateOrTruncateForWriting(argv[2]);
+  if (in.error != 0 || out.error != 0) {
     std::fprintf(stderr, "block_floor: cannot open\n");
     return 1;
   }
-  ChunkedFile in(opened_in.fd);
-  ChunkedFile out(opened_out.fd);
-  const long long input_bytes = static_cast<long long>(platform::RegularFileSize(opened_in.fd).value_or(1));
+  const long long input_bytes = static_cast<long long>(platform::RegularFileSize(in.fd).value_or(1));
   const long long output_bytes = std::atoll(argv[3]);
-  char block[kBlockSize] = {};
+  // Two blocks, as a run has one for the file it reads and one for the file it writes.
+  const std::unique_ptr<char[]> read_block(new char[kBlockSize]);
+  const std::unique_ptr<char[]> write_block(new char[kBlockSize]());
   long long read_bytes = 0;
   long long written = 0;
   for (;;) {
-    const platform::ReadResult got = in.Read(block, kBlockSize);
+    const platform::ReadResult got = platform::ReadSome(in.fd, read_block.get(), kBlockSize);
     if (got.error != 0) {
       std::fprintf(stderr, "block_floor: read failed\n");
       return 1;
@@ -56,17 +55,17 @@ int main(int argc, char** argv) {
     read_bytes += static_cast<long long>(got.count);
     // Full output blocks only while reading, the partial last one at the end, as a run does.
     while (written + kBlockSize <= output_bytes && (written + kBlockSize) * input_bytes <= read_bytes * output_bytes) {
-      WriteBlock(out, block, kBlockSize);
+      WriteBlock(out.fd, write_block.get(), kBlockSize);
       written += kBlockSize;
     }
   }
   while (written + kBlockSize <= output_bytes) {
-    WriteBlock(out, block, kBlockSize);
+    WriteBlock(out.fd, write_block.get(), kBlockSize);
     written += kBlockSize;
   }
-  if (written < output_bytes) WriteBlock(out, block, output_bytes - written);
-  in.Close();
-  if (out.Close() != 0) {
+  if (written < output_bytes) WriteBlock(out.fd, write_block.get(), output_bytes - written);
+  platform::CloseFile(in.fd);
+  if (platform::CloseFile(out.fd) != 0) {
     std::fprintf(stderr, "block_floor: write failed\n");
     return 1;
   }

@@ -6,8 +6,7 @@
 # (`taskset -c 0,1` on both sides). Checks every word list against grep's reading of the same
 # word rule, counts talverin's own system calls (`strace -c`, without the sort command), then
 # times each phase of a run (scanning, sort step, collapsing) beside its floor: the same bytes
-# read and written in 512-byte blocks through the same chunked platform file by a copy loop
-# that does nothing else.
+# read and written a text line file's block at a time by a copy loop that does nothing else.
 #
 # Usage: bench/run.sh [--1g] [--reps N]
 #   --1g      also the 1 GB corpora (the 1 MB and 100 MB ones are always run)
@@ -219,7 +218,7 @@ for run in "${runs[@]}"; do
 done
 
 out "Phases of a run (talverin_phases, same code as talverin) against their floor"
-out "(block_floor: the same bytes in 512-byte blocks through the same chunked platform file, by a bare copy loop)"
+out "(block_floor: the same bytes in the text line files' blocks, by a bare copy loop)"
 out "$(printf '   %-14s %-10s %8s %8s %7s' corpus phase 'time s' 'floor s' ratio)"
 for line in "${phase_lines[@]}"; do out "$line"; done
 echo "results also in $RESULTS" >&2

@@ -8,7 +8,7 @@
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
-#include "base/platform/chunked_file.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin::tests {
 namespace {
@@ -17,10 +17,10 @@ constexpr std::size_t kPage = 4096;
 std::size_t Pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage; }
 
 // 100,000 lines of one word twice: the unsorted and sorted word files are each larger than the
-// input, and the word list half as large as they are; half of each is more than a chunk, so
-// the disk fills at the write of a chunk in the middle of the file, not at its close.
+// input, and the word list half as large as they are; half of each is more than a block, so
+// the disk fills at the write of a block in the middle of the file, not at its close.
 constexpr std::size_t kTextLines = 100000;
-static_assert(kTextLines * 6 / 2 > platform::ChunkedFile::kChunkSize);
+static_assert(kTextLines * 6 / 2 > TextLineFile::kBlockSize);
 
 std::string TwiceEachText() {
   std::string text;

@@ -1,8 +1,8 @@
 // Signals in the middle of a run. talverin itself, sent SIGTERM or SIGKILL in each phase, has
 // no handler for either (only Ctrl-C and Ctrl-\ are its business, and those it ignores), so it
-// ends at once without closing its files: a file being written then holds every chunk written
-// to the system before the signal and not the chunk still being filled, so it is the
-// beginning of the complete file cut after whole chunks, possibly in the middle of a line.
+// ends at once without closing its files: a file being written then holds every block written
+// to the system before the signal and not the block still being filled, so it is the
+// beginning of the complete file cut after whole blocks, possibly in the middle of a line.
 // Each run is stopped while talverin waits on a FIFO or on its sort command, which makes the
 // cut exact. A sort command that dies halfway is not noticed: the run collapses what it left.
 #include <gtest/gtest.h>
@@ -15,19 +15,19 @@
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
-#include "base/platform/chunked_file.h"
+#include "talverin/files/text_line_file.h"
 
 namespace talverin::tests {
 namespace {
 
-constexpr std::size_t kChunk = platform::ChunkedFile::kChunkSize;
-// What a writer that handed over each full block only when the next byte came, and wrote each
-// chunk once the blocks filled it, has on disk after `written` bytes.
-std::size_t HandedOver(std::size_t written) { return written == 0 ? 0 : (written - 1) / kChunk * kChunk; }
+constexpr std::size_t kBlock = TextLineFile::kBlockSize;
+// What a writer that hands over each full block only when the next byte comes has on disk
+// after `written` bytes.
+std::size_t HandedOver(std::size_t written) { return written == 0 ? 0 : (written - 1) / kBlock * kBlock; }
 
-// Lines enough that the unsorted word file, 20 bytes a line, is more than two chunks.
+// Lines enough that the unsorted word file, 20 bytes a line, is more than two blocks.
 constexpr std::size_t kTextLines = 30000;
-static_assert(kTextLines * 20 > 2 * kChunk);
+static_assert(kTextLines * 20 > 2 * kBlock);
 
 std::string ManyWordsText() {
   std::string text;
@@ -43,7 +43,7 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 class TalverinKilled : public ::testing::TestWithParam<KillCase> {};
 
-TEST_P(TalverinKilled, WhileScanningLeavesTheChunksWrittenSoFar) {
+TEST_P(TalverinKilled, WhileScanningLeavesTheBlocksWrittenSoFar) {
   World world;
   world.FakeSort(std::nullopt);
   MakeFifo(world.work + "/book.txt");
@@ -58,7 +58,7 @@ TEST_P(TalverinKilled, WhileScanningLeavesTheChunksWrittenSoFar) {
   ASSERT_TRUE(WriteAllTo(feed, text));
   const std::string unsorted = ModelRun(text).unsorted;
   const std::size_t on_disk = HandedOver(unsorted.size());
-  // Every line sent has been scanned once the chunks before the last are on disk.
+  // Every line sent has been scanned once the blocks before the last are on disk.
   ASSERT_TRUE(Eventually([&] { return SizeOf(world.work + "/BOOK.uw") == static_cast<long long>(on_disk); }));
   run.Signal(GetParam().signal);
   const RunResult result = run.Wait();
@@ -67,7 +67,7 @@ TEST_P(TalverinKilled, WhileScanningLeavesTheChunksWrittenSoFar) {
   EXPECT_EQ(result.signal, GetParam().signal);
   EXPECT_EQ(result.output, kBanner);
   EXPECT_TRUE(SameFile(world.work + "/BOOK.uw", unsorted.substr(0, on_disk)));
-  EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.uw"), unsorted, kChunk));
+  EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.uw"), unsorted, kBlock));
   EXPECT_EQ(ListDirectory(world.work), (std::vector<std::string>{"BOOK.uw", "book.txt"}));
   EXPECT_FALSE(world.SortArguments().has_value());
 }
@@ -144,7 +144,7 @@ TEST_P(TalverinKilled, WhileSortingLeavesTheWordFilesWhole) {
       SameFiles(world.Files(), (FileMap{{"book.txt", text}, {"BOOK.uw", model.unsorted}, {"BOOK.sw", model.sorted}})));
 }
 
-TEST_P(TalverinKilled, WhileCollapsingLeavesTheChunksWrittenSoFar) {
+TEST_P(TalverinKilled, WhileCollapsingLeavesTheBlocksWrittenSoFar) {
   World world;
   WriteFile(world.work + "/book.txt", "Word\r\n");
   // The sorted word file is a FIFO that the test fills, so the collapsing waits for it.
@@ -154,7 +154,7 @@ TEST_P(TalverinKilled, WhileCollapsingLeavesTheChunksWrittenSoFar) {
   ASSERT_TRUE(Eventually([&] { return FileExists(world.work + "/BOOK.sw"); }));
   const int feed = OpenFifoForWriting(world.work + "/BOOK.sw");
   ASSERT_GE(feed, 0);
-  // More than two chunks of distinct words.
+  // More than two blocks of distinct words.
   constexpr std::size_t kSortedLines = 100000;
   std::string sorted;
   for (std::size_t i = 0; i < kSortedLines; ++i) sorted += WordFor(i) + "\r\n";
@@ -173,7 +173,7 @@ TEST_P(TalverinKilled, WhileCollapsingLeavesTheChunksWrittenSoFar) {
                                                 {"BOOK.uw", "word\r\n"},
                                                 {"BOOK.sw", "<not a file>"},
                                                 {"BOOK.wrd", sorted.substr(0, on_disk)}})));
-  EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.wrd"), sorted, kChunk));
+  EXPECT_TRUE(IsCutAfterWholePieces(ReadFile(world.work + "/BOOK.wrd"), sorted, kBlock));
 }
 
 INSTANTIATE_TEST_SUITE_P(BySignal, TalverinKilled,

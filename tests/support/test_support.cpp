@@ -206,4 +206,16 @@ std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::si
   return bytes;
 }
 
+std::string LinesOfSize(std::size_t size) {
+  constexpr std::size_t kLine = 1000;
+  std::string lines;
+  while (lines.size() + kLine + 2 < size) lines += std::string(kLine - 2, 'f') + "\r\n";
+  lines += std::string(size - lines.size() - 2, 'f') + "\r\n";
+  return lines;
+}
+
+std::string LinesEndingNear(std::mt19937& random, std::size_t end, std::size_t spread) {
+  return LinesOfSize(end - random() % spread);
+}
+
 }  // namespace tests

@@ -42,6 +42,12 @@ void WriteExecutable(const std::string& path, const std::string& text);
 // Up to `longest` bytes, each drawn from `alphabet`; with `ctrl_z`, one of them (if any) then
 // made a Ctrl-Z, which ends the data wherever it stands.
 std::string RandomBytes(std::mt19937& random, std::string_view alphabet, std::size_t longest, bool ctrl_z);
+// Lines of letters, each of about 1,000 bytes with its CR LF, `size` bytes in all (at least 3),
+// to put bytes at a chosen offset of a file, such as a block's end.
+std::string LinesOfSize(std::size_t size);
+// LinesOfSize of a random size less than `spread` bytes short of `end`: bytes put after them
+// straddle offset `end`.
+std::string LinesEndingNear(std::mt19937& random, std::size_t end, std::size_t spread);
 
 // Success when the two byte strings are equal; otherwise names the first offset where they
 // differ, with a few bytes of each from there, rather than printing megabytes.

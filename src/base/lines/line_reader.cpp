@@ -7,12 +7,17 @@
 namespace lines {
 
 LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check)
-    : source_(source), check_(check), block_size_(block_size), block_(new char[block_size + kScanPadding]()) {}
+    : source_(source), check_(check), block_size_(block_size), block_(new char[block_size + kScanPadding]) {
+  std::memset(block_.get(), 0, kScanPadding);
+}
 
+// The block is not cleared beforehand, so the pages a small file never reaches are never
+// touched; the padding after what was read is, so that a scan past the end reads set bytes.
 bool LineReader::Refill() {
   position_ = 0;
   window_base_ = kNoWindow;
   filled_ = source_.ReadBlock(block_.get(), block_size_);
+  std::memset(block_.get() + filled_, 0, kScanPadding);
   if (filled_ == 0) data_ended_ = true;
   return filled_ != 0;
 }

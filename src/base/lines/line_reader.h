@@ -112,14 +112,22 @@ class LineReader {
   // reading goes on after them. Empty when the next line is not such a line. Sets
   // `last_line_length` to the length of the last of them. The stretch stays valid until the
   // next call on this reader and may be read up to kScanPadding bytes past its end.
-  std::string_view TakeWholeLines(std::size_t& last_line_length) {
+  // The stretch ends before the first line longer than `longest`, which reading goes on with.
+  std::string_view TakeWholeLines(std::size_t longest, std::size_t& last_line_length) {
     const char* const first = block_.get() + position_;
-    bool any = false;
+    const char* too_long = nullptr;
     ReadWholeLines([&](std::string_view line) {
+      if (line.size() > longest) {
+        too_long = line.data();
+        return false;
+      }
       last_line_length = line.size();
-      any = true;
+      return true;
     });
-    if (!any) return {};
+    if (too_long != nullptr) {
+      position_ = static_cast<std::size_t>(too_long - block_.get());
+      window_base_ = kNoWindow;
+    }
     return {first, static_cast<std::size_t>(block_.get() + position_ - first)};
   }
   // Reads past each next line that equals `line` and ends in CR LF inside the block, as

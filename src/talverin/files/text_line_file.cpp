@@ -117,11 +117,16 @@ std::string LongLine(int fd, const std::string& path) {
 }  // namespace
 
 TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity)
-    : file_(fd),
+    : fd_(fd),
       writing_(writing),
       identity_(identity),
-      reader_(reader_source_, kBlockSize, &reader_source_),
+      reader_(reader_source_, writing ? 0 : kBlockSize, &reader_source_),
+      // Not cleared: the pages of a block that a small file never fills are never touched.
       out_block_(writing ? new char[kBlockSize + kWritePadding] : nullptr) {}
+
+TextLineFile::~TextLineFile() {
+  if (fd_ >= 0) platform::CloseFile(fd_);
+}
 
 TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
   CheckName(name, site);
@@ -177,7 +182,7 @@ const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identit
 }
 
 std::size_t TextLineFile::ReaderSource::ReadBlock(char* buffer, std::size_t capacity) {
-  const platform::ReadResult result = file_.file_.Read(buffer, capacity);
+  const platform::ReadResult result = platform::ReadSome(file_.fd_, buffer, capacity);
   if (result.error != 0) {
     Fail(ErrorNumberFor(FileOperation::kRead, result.error), file_.site_,
          SystemCause("cannot read", file_.path_, result.error));
@@ -186,7 +191,7 @@ std::size_t TextLineFile::ReaderSource::ReadBlock(char* buffer, std::size_t capa
 }
 
 void TextLineFile::ReaderSource::LineGrew(std::size_t length) {
-  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.file_.fd(), file_.path_));
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.fd_, file_.path_));
   file_.line_charge_.Hold(length, file_.site_);
 }
 
@@ -203,26 +208,26 @@ void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
   }
 }
 
-// The platform file writes a chunk once the blocks fill it, so a failing write shows at the
-// hand-over that filled it. A write the system cuts short closes the file at once, holding
-// what the system took; the rest is dropped and never written again.
+// A write the system cuts short or refuses closes the file at once, holding what the system
+// took; the rest is dropped and never written again.
 void TextLineFile::HandOverBlock(CallSite site) {
-  const platform::SystemError error = file_.Write(out_block_.get(), out_filled_);
+  const platform::SystemError error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
   out_filled_ = 0;
   if (error == 0) return;
-  file_.Close();
+  platform::CloseFile(fd_);
+  fd_ = -1;
   Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path_, error));
 }
 
-// The pending block joins the platform file's pending chunk, and Close writes both out.
 platform::SystemError TextLineFile::HandOverAndClose() {
-  if (!file_.is_open()) return 0;
+  if (fd_ < 0) return 0;
   platform::SystemError error = 0;
   if (writing_ && out_filled_ > 0) {
-    error = file_.Write(out_block_.get(), out_filled_);
+    error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
     out_filled_ = 0;
   }
-  const platform::SystemError close_error = file_.Close();
+  const platform::SystemError close_error = platform::CloseFile(fd_);
+  fd_ = -1;
   return error != 0 ? error : close_error;
 }
 

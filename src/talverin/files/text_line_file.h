@@ -1,8 +1,10 @@
-// A text file opened either for reading lines or for writing lines, with one 512-byte block
-// buffer above a platform file that reads ahead and writes behind in chunks, and the run-wide
-// registry of open files. Every written line ends in CR LF; reading cuts lines by the rules of
-// LineReader and refuses lines of 32,767 bytes or more. Every failure ends the run with a
-// Failure naming the caller's site; nothing is returned as an error.
+// A text file opened either for reading lines or for writing lines, with one buffer, its
+// block, and the run-wide registry of open files. Reading asks the system for up to a block at
+// a time and takes whatever comes (a pipe or terminal is never waited on to fill a block);
+// writing hands a full block to the system once a byte is to be added to it, the rest at Close.
+// Every written line ends in CR LF; reading cuts lines by the rules of LineReader and refuses
+// lines of 32,767 bytes or more. Every failure ends the run with a Failure naming the caller's
+// site; nothing is returned as an error.
 //
 // Open files belong to the registry: Open* hands out a reference that stays valid until the
 // file is closed, and CloseAll closes whatever is still open, also after a failure, so that
@@ -20,7 +22,6 @@
 #include "base/lines/byte_compare.h"
 #include "base/lines/line_ends.h"
 #include "base/lines/line_reader.h"
-#include "base/platform/chunked_file.h"
 #include "base/platform/posix_file.h"
 #include "talverin/failures/failure.h"
 #include "talverin/files/text_store.h"
@@ -29,7 +30,9 @@ namespace talverin {
 
 class TextLineFile final {
  public:
-  static constexpr std::size_t kBlockSize = 512;
+  // Large enough that a system call costs little beside the work on its bytes, small enough
+  // to stay in the processor's cache; measured best among the sizes around it.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
   // The longest line a read gives; the line end is counted while a line is joined.
   static constexpr std::size_t kMaxLineLength = TextStore::kMaxTextLength - 1;
 
@@ -66,27 +69,30 @@ class TextLineFile final {
   // ReadLine for each next line that lies whole in the block buffer, handing each to
   // `on_line(line)`, valid during that call; stops where a line needs the next block or a closer
   // look, which ReadLine then reads, and returns true; or, when `on_line` returns false, after
-  // that line, and returns false. Each line is charged to the store as ReadLine charges it.
+  // that line, and returns false. Each line is refused and charged to the store as ReadLine
+  // refuses and charges it.
   template <typename OnLine>
   bool ReadWholeLines(OnLine on_line, CallSite site = CallSite::current()) {
     site_ = site;
     return reader_.ReadWholeLines([&](std::string_view line) {
-      line_charge_.Hold(line.size(), site);
+      reader_source_.LineGrew(line.size());
       return on_line(line);
     });
   }
-  // The lines ReadWholeLines would hand out, as one stretch of bytes with their line ends
-  // (each is shorter than a block), valid until the next call on this file; readable up to
-  // kReadPadding bytes past its end. Empty when the next line is not such a line, and when
-  // the store could not hold a line of a block's length: such lines are read one by one, so
-  // that each is charged, and refused, where ReadLine would. The last line is left charged.
+  // The lines ReadWholeLines would hand out, as one stretch of bytes with their line ends,
+  // valid until the next call on this file; readable up to kReadPadding bytes past its end.
+  // The stretch ends before the first line so long that `texts_per_line` texts of its length
+  // would not fit beside what the store holds, so that no line in it can be refused: such a
+  // line is read by ReadLine, which charges and refuses it. Empty when the next line is not
+  // such a line. The last line is left charged.
   static constexpr std::size_t kReadPadding = lines::LineReader::kScanPadding;
-  std::string_view TakeWholeLines(CallSite site = CallSite::current()) {
+  std::string_view TakeWholeLines(std::size_t texts_per_line, CallSite site = CallSite::current()) {
     site_ = site;
     line_charge_.Release();
-    if (TextStore::InUse() + TextStore::CostOf(kBlockSize) > TextStore::kCapacity) return {};
+    const std::size_t share = (TextStore::kCapacity - TextStore::InUse()) / texts_per_line;
+    const std::size_t longest = share > TextStore::kOverheadPerText ? share - TextStore::kOverheadPerText : 0;
     std::size_t last_line_length = 0;
-    const std::string_view lines = reader_.TakeWholeLines(last_line_length);
+    const std::string_view lines = reader_.TakeWholeLines(longest, last_line_length);
     if (!lines.empty()) line_charge_.Hold(last_line_length, site);
     return lines;
   }
@@ -144,6 +150,9 @@ class TextLineFile final {
 
   // Built only by the Open* functions; public for the registry's storage.
   TextLineFile(int fd, bool writing, platform::FileIdentity identity);
+  ~TextLineFile();  // closes a file still open without handing anything over
+  TextLineFile(const TextLineFile&) = delete;
+  TextLineFile& operator=(const TextLineFile&) = delete;
 
  private:
   // Feeds the line reader from this file and refuses lines too long for a text.
@@ -167,7 +176,7 @@ class TextLineFile final {
   // Hands over what is pending and closes the platform file; the first error, if any.
   platform::SystemError HandOverAndClose();
 
-  platform::ChunkedFile file_;
+  int fd_;  // -1 once closed
   bool writing_;
   std::string path_;  // as resolved, for the explanation of a failure
   platform::FileIdentity identity_;

@@ -171,17 +171,14 @@ void WordScanner::WriteWords(std::string_view text) {
 
 void WordScanner::ScanFile(TextLineFile& text, CallSite site) {
   // Most lines lie whole in the block just read and are scanned together, straight from the
-  // block, as one stretch; the rest one by one. While the store is nearly full, each line is
-  // scanned on its own, so that its charges are those of one line.
-  const auto scan = [this](std::string_view line) { ScanLine(line); };
-  const std::size_t block_line_cost = TextStore::CostOf(TextLineFile::kBlockSize);
+  // block, as one stretch; the rest one by one. A line in a stretch, its pending word and the
+  // word's lower-cased copy, three texts at most of the line's length, must fit beside what
+  // the store holds, so that no word of the stretch needs its own charge; a longer line is
+  // read and scanned on its own.
+  constexpr std::size_t kTextsPerLine = 3;
   while (!text.AtEnd(site)) {
     ScanLine(text.ReadLine(site));
-    if (TextStore::InUse() + 3 * block_line_cost > TextStore::kCapacity) {
-      text.ReadWholeLines(scan, site);
-      continue;
-    }
-    const std::string_view lines = text.TakeWholeLines(site);
+    const std::string_view lines = text.TakeWholeLines(kTextsPerLine, site);
     if (!lines.empty()) WriteWords<Reach::kWindowBeyond>(lines);
   }
 }

@@ -1,5 +1,8 @@
 // How files are cut into lines, byte for byte, and when the end test turns true.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -56,6 +59,7 @@ TEST_P(LineCutting, GivesExactlyTheseLines) {
 }
 
 const std::string kSub = "\x1a";
+constexpr std::size_t kBlock = TextLineFile::kBlockSize;
 const std::string kNul(1, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,25 +86,79 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Lines that straddle block boundaries, with the special bytes at every offset of a block.
 TEST(LineCutting, AgreesAcrossBlockBoundaries) {
-  for (std::size_t pad = 500; pad <= 520; ++pad) {
+  const std::string lines_before = tests::LinesOfSize(kBlock - 1000);
+  std::vector<std::string> lines_read_before;
+  for (std::size_t at = 0; at < lines_before.size(); at = lines_before.find('\n', at) + 1) {
+    lines_read_before.push_back(lines_before.substr(at, lines_before.find('\r', at) - at));
+  }
+  for (std::size_t pad = 1000 - 12; pad <= 1000 + 8; ++pad) {
     TempDir dir;
     const std::string head(pad, 'x');
-    WriteFile(dir / "in", head + "\r\n" + "a\n\rb" + kNul + "c\r" + "d\r\n");
-    EXPECT_TRUE(SameLines(ReadAllLines(dir / "in"), {head, "a\n\rbc", "d"})) << "pad " << pad;
+    WriteFile(dir / "in", lines_before + head + "\r\n" + "a\n\rb" + kNul + "c\r" + "d\r\n");
+    std::vector<std::string> expected = lines_read_before;
+    expected.insert(expected.end(), {head, "a\n\rbc", "d"});
+    EXPECT_TRUE(SameLines(ReadAllLines(dir / "in"), expected)) << "pad " << pad;
   }
 }
 
-// Bytes that matter for cutting at random places, across several blocks: taking lines in bulk
-// gives the lines that reading them one by one gives.
+// Bytes that matter for cutting at random places, across the end of the first block: taking
+// lines in bulk gives the lines that reading them one by one gives.
 TEST(LineCutting, LinesTakenInBulkAreTheLinesReadOneByOne) {
   constexpr char kAlphabet[] = {'a', 'b', 'c', '\r', '\n', '\r', '\n', '\0'};
   std::mt19937 random(5);
   TempDir dir;
   for (int round = 0; round < 300; ++round) {
-    const std::string bytes = RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 1500, round % 4 == 0);
+    const std::string bytes = tests::LinesEndingNear(random, kBlock, 1500) +
+                              RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 1500, round % 4 == 0);
     WriteFile(dir / "in", bytes);
     ASSERT_TRUE(SameLines(ReadAllLinesInBulk(dir / "in"), ReadAllLines(dir / "in"))) << "round " << round;
   }
+}
+
+// The file is read a block at a time, each block whole at its first use: a change made to the
+// file after the first line was read shows only from the second block on.
+TEST(BlockReading, ReadsOneBlockAtATime) {
+  TempDir dir;
+  std::string bytes;
+  while (bytes.size() < 2 * kBlock + 100) bytes += "abcdefgh\r\n";
+  WriteFile(dir / "in", bytes);
+  TextLineFile& file = TextLineFile::OpenForReading(dir / "in");
+  std::string read(file.ReadLine());
+  read += "\r\n";
+  const int writer = ::open((dir / "in").c_str(), O_WRONLY);
+  ASSERT_EQ(::pwrite(writer, "XY", 2, 1000), 2);
+  ASSERT_EQ(::pwrite(writer, "XY", 2, kBlock + 1000), 2);
+  ::close(writer);
+  while (!file.AtEnd()) {
+    read += file.ReadLine();
+    read += "\r\n";
+  }
+  file.Close();
+  std::string expected = bytes;
+  expected.replace(kBlock + 1000, 2, "XY");
+  EXPECT_TRUE(tests::SameBytes(read, expected));
+}
+
+// A FIFO gives its lines as they are written, with no wait for a block to fill; the end test
+// is true once the writer has gone.
+TEST(BlockReading, AFifoIsReadForWhatIsThere) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const int writer = ::open((dir / "fifo").c_str(), O_RDWR);  // does not wait for a reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc\r\ndef\r\n", 10), 10);
+  TextLineFile& file = TextLineFile::OpenForReading(dir / "fifo");
+  ::alarm(30);  // a read that waited for a block would never return: the alarm ends the test
+  ASSERT_FALSE(file.AtEnd());
+  EXPECT_EQ(file.ReadLine(), "abc");
+  EXPECT_EQ(file.ReadLine(), "def");
+  ASSERT_EQ(::write(writer, "ghi\r\n", 5), 5);
+  ASSERT_FALSE(file.AtEnd());
+  EXPECT_EQ(file.ReadLine(), "ghi");
+  ::close(writer);
+  EXPECT_TRUE(file.AtEnd());
+  ::alarm(0);
+  file.Close();
 }
 
 TEST(LineLength, LongestLineIsReadWholeOneMoreFails) {
@@ -109,6 +167,11 @@ TEST(LineLength, LongestLineIsReadWholeOneMoreFails) {
   EXPECT_TRUE(SameLines(ReadAllLines(dir / "ok"), std::vector<std::string>{std::string(32766, 'q')}));
   WriteFile(dir / "long", std::string(32767, 'q') + "\r\n");
   EXPECT_EQ(FailureOf([&] { ReadAllLines(dir / "long"); }), ErrorNumber::kIllegalFunctionCall);
+  // Whole in the block after a short line, and so taken in bulk: refused as one by one.
+  WriteFile(dir / "after", "a\r\n" + std::string(32766, 'q') + "\r\nb\r\n");
+  EXPECT_EQ(ReadAllLinesInBulk(dir / "after"), (std::vector<std::string>{"a", std::string(32766, 'q'), "b"}));
+  WriteFile(dir / "after", "a\r\n" + std::string(32767, 'q') + "\r\nb\r\n");
+  EXPECT_EQ(FailureOf([&] { ReadAllLinesInBulk(dir / "after"); }), ErrorNumber::kIllegalFunctionCall);
   // Lines ending in LF alone are one long line.
   std::string lf_lines;
   while (lf_lines.size() <= 32766) lf_lines += "some words\n";

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 
-#include "base/platform/chunked_file.h"
 #include "failure_of.h"
 #include "talverin/files/text_line_file.h"
 #include "test_support.h"
@@ -29,10 +29,15 @@ TEST(Writing, LinesEndInCrLfAndBytesPassUnchanged) {
   file.WriteLine("");
   file.WriteLine("abc");
   file.WriteLine(std::string("\r\n\0\x1a\xff", 5));
-  const std::string long_line(1300, 'z');  // spans several blocks
-  file.WriteLine(long_line);
+  std::string expected = "\r\nabc\r\n" + std::string("\r\n\0\x1a\xff", 5) + "\r\n";
+  // Long lines, one of which runs across the end of the first block.
+  for (int i = 0; i < 9; ++i) {
+    const std::string long_line(32766, static_cast<char>('k' + i));
+    file.WriteLine(long_line);
+    expected += long_line + "\r\n";
+  }
   file.Close();
-  EXPECT_TRUE(SameFile(dir / "out", "\r\nabc\r\n" + std::string("\r\n\0\x1a\xff", 5) + "\r\n" + long_line + "\r\n"));
+  EXPECT_TRUE(SameFile(dir / "out", expected));
 }
 
 TEST(Writing, TakingOverAFileEmptiesItEvenWhenNothingIsWritten) {
@@ -63,6 +68,24 @@ TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
   EXPECT_TRUE(SameFile(dir / "book.txt", "keep\r\n"));
 }
 
+constexpr std::size_t kBlock = TextLineFile::kBlockSize;
+
+// A file being written lags by whole blocks: a full block goes to the system when the next
+// byte is written, the rest when the file is closed.
+TEST(Writing, AFileBeingWrittenHoldsWholeBlocksUntilClosed) {
+  TempDir dir;
+  const std::string line = "abcdefgh";  // 10 bytes with its line end
+  TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
+  std::string expected;
+  for (std::size_t given = 0; given < 2 * kBlock + 500; given += line.size() + 2) {
+    file.WriteLine(line);
+    expected += line + "\r\n";
+    ASSERT_EQ(std::filesystem::file_size(dir / "out"), (expected.size() - 1) / kBlock * kBlock) << given;
+  }
+  file.Close();
+  EXPECT_TRUE(SameFile(dir / "out", expected));
+}
+
 // A file size limit for this process while it lives, with SIGXFSZ ignored, so a write past it
 // is cut short with EFBIG.
 class FileSizeLimit {
@@ -85,11 +108,11 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
-// The lines are written a chunk at a time, so a write the system cuts short shows at the call
-// that made the platform write: the WriteLine whose block filled a chunk, or Close for the rest.
-TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatWrote) {
+// The lines are written a block at a time, so a write the system cuts short shows at the call
+// that handed a block over: the WriteLine that went past a full block, or Close for the rest.
+TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatHandedTheBlockOver) {
   const std::string line = "abcdefgh";  // 10 bytes with its line end
-  for (const std::size_t lines : {std::size_t{200}, 2 * platform::ChunkedFile::kChunkSize / 10}) {
+  for (const std::size_t lines : {std::size_t{200}, 2 * kBlock / 10}) {
     TempDir dir;
     std::size_t given = 0;
     unsigned failing_line = 0;
@@ -117,8 +140,7 @@ TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatWrote) {
       EXPECT_EQ(failing_line, close_line);
     } else {
       EXPECT_EQ(failing_line, write_line);
-      EXPECT_GE(given + 10, platform::ChunkedFile::kChunkSize);
-      EXPECT_LT(given, platform::ChunkedFile::kChunkSize + TextLineFile::kBlockSize);
+      EXPECT_EQ(given, kBlock / 10 * 10);  // the line that went past the block's last byte
     }
   }
 }

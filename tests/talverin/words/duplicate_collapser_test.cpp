@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         CollapseCase{"TrailingBlankAndCaseDiffer", "a\r\na \r\nA\r\n", "a\r\na \r\nA\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Lines that straddle the 512-byte blocks of the file, long runs and a run at the very end.
+// Lines that straddle the blocks of the file, long runs and a run at the very end.
 TEST(Collapsing, AgreesAcrossBlocks) {
   std::string sorted, expected;
-  for (int word = 0; word < 3000; ++word) {
+  for (int word = 0; word < 30000; ++word) {
     const std::string line = "word" + std::to_string(100000 + word);
     for (int repeat = 0; repeat <= word % 4; ++repeat) sorted += line + "\r\n";
     expected += line + "\r\n";
@@ -72,20 +72,21 @@ TEST(Collapsing, AgreesAcrossBlocks) {
 }
 
 // Runs of copies, which are skipped in bulk, mixed with the line ends and bytes that stop the
-// skipping (CR alone, LF in a line, NUL, Ctrl-Z), at random places across blocks: the word
-// list is the stretches of the lines that reading one line at a time gives.
+// skipping (CR alone, LF in a line, NUL, Ctrl-Z), at random places across the end of the first
+// block: the word list is the stretches of the lines that reading one line at a time gives.
 TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
   const std::vector<std::string> snippets = {"apple\r\n", "apple\r", "pear\r\n", "\r\n", "a\nb\r\n",
-                                           "a\n\rb\r\n", "ap\0ple\r\n", "longer line of words\r\n"};
+                                           "a\n\rb\r\n", std::string("ap\0ple\r\n", 8), "longer line of words\r\n"};
   std::mt19937 random(3);
   TempDir dir;
   for (int round = 0; round < 200; ++round) {
-    std::string bytes;
-    while (bytes.size() < 2000) {
+    std::string mixed;
+    while (mixed.size() < 2000) {
       const std::string& snippet = snippets[random() % snippets.size()];
-      for (std::size_t copies = random() % 40; copies-- > 0;) bytes += snippet;
+      for (std::size_t copies = random() % 40; copies-- > 0;) mixed += snippet;
     }
-    if (round % 5 == 0) bytes.insert(1 + random() % (bytes.size() - 1), "\x1a");  // after the first byte: a line is left
+    if (round % 5 == 0) mixed.insert(random() % mixed.size(), "\x1a");
+    const std::string bytes = tests::LinesEndingNear(random, TextLineFile::kBlockSize, 2000) + mixed;
     WriteFile(dir / "sw", bytes);
     std::string expected;
     TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");

@@ -101,8 +101,9 @@ std::vector<std::string> WordsByTheRule(std::string_view line) {
 
 // Scanning a whole file, which takes most lines a block at a time in 64-byte windows, gives
 // the words the rule gives for each of its lines: bytes that join or part words and cut lines
-// at random places, words running across window edges, up to line ends and block ends. One
-// alphabet makes short words; the other, mostly letters, makes words longer than a window.
+// at random places, words running across window edges, up to line ends and the end of the
+// first block. One alphabet makes short words; the other, mostly letters, makes words longer
+// than a window.
 TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
   constexpr char kMixed[] = {'a', 'B', 'c', 'z', 'Q', '\'', '-', ' ', '\r', '\n', '\r', '\n', '\0', '7'};
   constexpr char kLong[] = {'a', 'b', 'Z', 'y', 'm', 'N', 'q', 'E', '\'', '-', '\'', '-', ' ', '\r', '\n', '@'};
@@ -111,7 +112,8 @@ TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
   for (int round = 0; round < 300; ++round) {
     const std::string_view alphabet = round % 2 == 0 ? std::string_view(kMixed, sizeof kMixed)
                                                      : std::string_view(kLong, sizeof kLong);
-    const std::string bytes = RandomBytes(random, alphabet, 2000, round % 5 == 0);
+    const std::string bytes = tests::LinesEndingNear(random, TextLineFile::kBlockSize, 2000) +
+                              RandomBytes(random, alphabet, 2000, round % 5 == 0);
     WriteFile(dir / "in", bytes);
     std::string expected;
     std::int64_t expected_count = 0;
