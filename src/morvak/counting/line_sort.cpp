@@ -100,7 +100,7 @@ void QueueGroup(CountedLine* first, CountedLine* last, std::size_t depth, int by
 
 template <typename Keys>
 void SortSmall(const Range& range, Ranges& pending) {
-  std::sort(range.first, range.last, Keys::Less);
+  std::sort(range.first, range.last, [](const CountedLine& a, const CountedLine& b) { return Keys::Less(a, b); });
   for (CountedLine* group = range.first; group != range.last;) {
     CountedLine* end = group + 1;
     while (end != range.last && Keys::Equal(*end, *group)) ++end;
