@@ -7,7 +7,8 @@ namespace morvak {
 namespace {
 
 constexpr std::size_t kSmallestChunk = 4096;
-constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+// A huge page.
+constexpr std::size_t kLargestChunk = std::size_t{2} << 20;
 constexpr std::size_t kChunksPerBudget = 16;
 
 }  // namespace
@@ -29,13 +30,13 @@ const char* ByteArena::Store(std::string_view bytes) {
       // A new chunk goes right after the current one, so chunks kept from before stay in line.
       const std::size_t size = std::max(chunk_size_, bytes.size());
       const std::size_t at = chunks_.empty() ? 0 : current_ + 1;
-      chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), Chunk{std::unique_ptr<char[]>(new char[size]), size});
+      chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), Chunk(size, PageUse::kWrittenFirst));
       allocated_bytes_ += size;
       current_ = at;
     }
     used_ = 0;
   }
-  char* place = chunks_[current_].bytes.get() + used_;
+  char* place = chunks_[current_].get() + used_;
   if (!bytes.empty()) std::memcpy(place, bytes.data(), bytes.size());
   used_ += bytes.size();
   return place;
@@ -45,8 +46,8 @@ void ByteArena::Reset() {
   // A chunk made for one text longer than a chunk goes back: kept, it would count against
   // every table after, and a table over its budget takes one line at a time.
   std::erase_if(chunks_, [this](const Chunk& chunk) {
-    if (chunk.size <= chunk_size_) return false;
-    allocated_bytes_ -= chunk.size;
+    if (chunk.size() <= chunk_size_) return false;
+    allocated_bytes_ -= chunk.size();
     return true;
   });
   current_ = 0;

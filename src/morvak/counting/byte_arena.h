@@ -1,13 +1,15 @@
 // Storage for the bytes of many short texts in a few large chunks, so that keeping a line
 // costs no allocation of its own. Reset forgets every text and keeps the chunks for reuse, but
 // gives back a chunk made for a text longer than a chunk; a text stays where it was stored
-// until then.
+// until then. Chunks are page arrays (page_array.h): a large arena's chunks are each one huge
+// page, filled with one page fault rather than one for every 4 KiB.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "morvak/counting/page_array.h"
 
 namespace morvak {
 
@@ -27,13 +29,10 @@ class ByteArena {
   std::size_t allocated_bytes() const { return allocated_bytes_; }
 
  private:
-  struct Chunk {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size;
-  };
+  using Chunk = PageArray<char>;
 
-  bool FitsCurrent(std::size_t size) const { return !chunks_.empty() && chunks_[current_].size - used_ >= size; }
-  bool FitsNext(std::size_t size) const { return current_ + 1 < chunks_.size() && chunks_[current_ + 1].size >= size; }
+  bool FitsCurrent(std::size_t size) const { return !chunks_.empty() && chunks_[current_].size() - used_ >= size; }
+  bool FitsNext(std::size_t size) const { return current_ + 1 < chunks_.size() && chunks_[current_ + 1].size() >= size; }
 
   std::size_t chunk_size_;
   std::vector<Chunk> chunks_;
