@@ -4,6 +4,8 @@
 // refused write fails with the one-thread writer's report.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,12 +89,10 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
     platform::CloseFile(in.fd);
     return message;
   };
-  const std::string expected = report([&](morvak::FileWriter& writer) { writer.AppendLine(line, 1); });
-  ASSERT_NE(expected, "");
   EXPECT_EQ(report([&](morvak::FileWriter& writer) {
               morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer);
             }),
-            expected);
+            std::string("cannot write 'out': ") + std::strerror(EBADF));
 }
 
 }  // namespace

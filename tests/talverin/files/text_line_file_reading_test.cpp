@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "failure_of.h"
+#include "reference.h"
 #include "talverin/files/text_line_file.h"
 #include "test_support.h"
 
@@ -101,9 +102,9 @@ TEST(LineCutting, AgreesAcrossBlockBoundaries) {
   }
 }
 
-// Bytes that matter for cutting at random places, across the end of the first block: taking
-// lines in bulk gives the lines that reading them one by one gives.
-TEST(LineCutting, LinesTakenInBulkAreTheLinesReadOneByOne) {
+// Bytes that matter for cutting at random places, across the end of the first block: reading
+// the lines one by one, and taking them in bulk, both give the lines the rules cut.
+TEST(LineCutting, LinesReadOneByOneOrInBulkAreTheLinesTheRulesCut) {
   constexpr char kAlphabet[] = {'a', 'b', 'c', '\r', '\n', '\r', '\n', '\0'};
   std::mt19937 random(5);
   TempDir dir;
@@ -111,7 +112,9 @@ TEST(LineCutting, LinesTakenInBulkAreTheLinesReadOneByOne) {
     const std::string bytes = tests::LinesEndingNear(random, kBlock, 1500) +
                               RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 1500, round % 4 == 0);
     WriteFile(dir / "in", bytes);
-    ASSERT_TRUE(SameLines(ReadAllLinesInBulk(dir / "in"), ReadAllLines(dir / "in"))) << "round " << round;
+    const std::vector<std::string> expected = reference::CutLines(bytes);
+    ASSERT_TRUE(SameLines(ReadAllLines(dir / "in"), expected)) << "one by one, round " << round;
+    ASSERT_TRUE(SameLines(ReadAllLinesInBulk(dir / "in"), expected)) << "in bulk, round " << round;
   }
 }
 

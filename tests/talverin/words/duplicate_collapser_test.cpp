@@ -1,11 +1,13 @@
 // What the word list holds for a sorted word file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "failure_of.h"
+#include "reference.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/words/duplicate_collapser.h"
 #include "test_support.h"
@@ -73,8 +75,8 @@ TEST(Collapsing, AgreesAcrossBlocks) {
 
 // Runs of copies, which are skipped in bulk, mixed with the line ends and bytes that stop the
 // skipping (CR alone, LF in a line, NUL, Ctrl-Z), at random places across the end of the first
-// block: the word list is the stretches of the lines that reading one line at a time gives.
-TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
+// block: the word list is the stretches of the lines the reading rules cut.
+TEST(Collapsing, SkippedCopiesGiveTheStretchesOfTheLinesTheRulesCut) {
   const std::vector<std::string> snippets = {"apple\r\n", "apple\r", "pear\r\n", "\r\n", "a\nb\r\n",
                                            "a\n\rb\r\n", std::string("ap\0ple\r\n", 8), "longer line of words\r\n"};
   std::mt19937 random(3);
@@ -88,16 +90,9 @@ TEST(Collapsing, SkippedCopiesGiveTheLinesReadOneByOne) {
     if (round % 5 == 0) mixed.insert(random() % mixed.size(), "\x1a");
     const std::string bytes = tests::LinesEndingNear(random, TextLineFile::kBlockSize, 2000) + mixed;
     WriteFile(dir / "sw", bytes);
-    std::string expected;
-    TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
-    std::string previous;
-    for (bool first = true; !sorted.AtEnd(); first = false) {
-      const std::string line(sorted.ReadLine());
-      if (!first && line != previous) expected += previous + "\r\n";
-      previous = line;
-    }
-    sorted.Close();
-    expected += previous + "\r\n";
+    std::vector<std::string> stretches = reference::CutLines(bytes);
+    stretches.erase(std::unique(stretches.begin(), stretches.end()), stretches.end());
+    const std::string expected = reference::Joined(stretches);
     ASSERT_TRUE(SameBytes(Collapse(bytes), expected)) << "round " << round;
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reference.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/words/word_scanner.h"
 #include "test_support.h"
@@ -117,15 +118,11 @@ TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
     WriteFile(dir / "in", bytes);
     std::string expected;
     std::int64_t expected_count = 0;
-    {
-      TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
-      while (!in.AtEnd()) {
-        for (const std::string& word : WordsByTheRule(in.ReadLine())) {
-          expected += word + "\r\n";
-          ++expected_count;
-        }
+    for (const std::string& line : reference::CutLines(bytes)) {
+      for (const std::string& word : WordsByTheRule(line)) {
+        expected += word + "\r\n";
+        ++expected_count;
       }
-      in.Close();
     }
     TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
     TextLineFile& out = TextLineFile::OpenForWriting(dir / "uw");
