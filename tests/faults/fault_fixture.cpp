@@ -98,6 +98,41 @@ int WaitForAdopted(pid_t pid) {
   return status;
 }
 
+HeldSort::HeldSort(const std::string& bin) : fifo_(bin + "/release"), pid_file_(bin + "/pid") {
+  MakeFifo(fifo_);
+  WriteExecutable(bin + "/morvak",
+                  "#!/bin/sh\n"
+                  "dir=$(dirname \"$0\")\n"
+                  "if [ -e \"$dir/pid\" ]; then cat \"$dir/sorted\" > \"$2\"; exit 0; fi\n"
+                  "exec 3<> \"$dir/release\"\n"
+                  "echo $$ > \"$dir/pid.new\" && mv \"$dir/pid.new\" \"$dir/pid\"\n"
+                  "read line <&3\n"
+                  "cat \"$dir/sorted\" > \"$2\"\n");
+}
+
+HeldSort::~HeldSort() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  WaitForAdopted(pid_);
+}
+
+bool HeldSort::Started() {
+  if (!Eventually([&] { return FileExists(pid_file_); })) return false;
+  pid_ = std::stoi(ReadFile(pid_file_));
+  return true;
+}
+
+int HeldSort::Release() {
+  const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) {
+    WriteAllTo(fd, "go\n");
+    ::close(fd);
+  }
+  const int status = WaitForAdopted(pid_);
+  pid_ = -1;
+  return status;
+}
+
 SmallFileSystem::SmallFileSystem(std::size_t bytes, std::size_t entries) {
   ::mkdir(path_.c_str(), 0755);
   const uid_t uid = ::geteuid();

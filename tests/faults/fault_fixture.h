@@ -1,7 +1,7 @@
 // Tools for runs of the built programs that something goes wrong under: a program started in
 // the background so a test can act while it runs, waiting with a generous timeout for a
-// condition on the file system, FIFOs, and a small private file system of a given size and
-// number of entries.
+// condition on the file system, FIFOs, a stand-in sort command that holds a run at its sort
+// step, and a small private file system of a given size and number of entries.
 #pragma once
 
 #include <sys/resource.h>
@@ -54,6 +54,30 @@ bool WriteAllTo(int fd, const std::string& bytes);
 void AdoptOrphans();
 // Waits for a descendant adopted by AdoptOrphans.
 int WaitForAdopted(pid_t pid);
+
+// A stand-in sort command, written as `bin`/morvak, that holds the FIFO `bin`/release open,
+// tells its process number, waits until a line comes through the FIFO, and then writes
+// `bin`/sorted to its second argument; started again meanwhile, it writes that at once. However the test ends, it is let go and waited for, or
+// killed, so it never outlives the test.
+class HeldSort {
+ public:
+  explicit HeldSort(const std::string& bin);
+  ~HeldSort();
+  HeldSort(const HeldSort&) = delete;
+  HeldSort& operator=(const HeldSort&) = delete;
+
+  // Waits until it holds the FIFO and has told its number.
+  bool Started();
+  pid_t pid() const { return pid_; }
+  // Lets it go on; then, when this process adopted it (AdoptOrphans), waits for its end and
+  // gives its status.
+  int Release();
+
+ private:
+  std::string fifo_;
+  std::string pid_file_;
+  pid_t pid_ = -1;
+};
 
 // A tmpfs of `bytes` bytes and `entries` inodes (the root directory takes one) at `path`,
 // mounted in a mount namespace of this test process alone, so nothing of it outlives the test.

@@ -49,13 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kSorted}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Both phases hold two files besides the three standard handles, and the sort command needs no
-// more than that: five handles make a whole run, four end it where the second file is opened.
-TEST(HandleLimit, FiveAreEnoughForTheWholeRunFourAreNot) {
+// Both phases hold two files besides the three standard handles, and from the unsorted word
+// file's opening to the end one more keeps that file locked; the sort command needs no more
+// than that. Six handles make a whole run; five end it where the lock is to be kept, the
+// unsorted word file made and still empty; four where the second file is opened.
+TEST(HandleLimit, SixAreEnoughForTheWholeRunFiveAreNot) {
 #ifdef TALVERIN_SANITIZED
   GTEST_SKIP() << "sanitizer runtimes need handles of their own";
 #endif
-  for (const rlim_t limit : {rlim_t{4}, rlim_t{5}}) {
+  for (const rlim_t limit : {rlim_t{4}, rlim_t{5}, rlim_t{6}}) {
     TempDir work;
     WriteFile(work / "book.txt", kText);
     RealSort sort;
@@ -64,6 +66,10 @@ TEST(HandleLimit, FiveAreEnoughForTheWholeRunFourAreNot) {
     if (limit == 4) {
       EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Too many files"));
       EXPECT_EQ(ListDirectory(work.path()), std::vector<std::string>{"book.txt"});
+    } else if (limit == 5) {
+      EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Too many files"));
+      EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BOOK.uw", "book.txt"}));
+      EXPECT_TRUE(SameFile(work / "BOOK.uw", ""));
     } else {
       EXPECT_EQ(result.output, kBanner + Count(4) + Creating("BOOK.WRD")) << result.error_output;
       EXPECT_TRUE(SameFile(work / "BOOK.wrd", "cat\r\ndog\r\nthe\r\n"));

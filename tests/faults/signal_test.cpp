@@ -72,53 +72,6 @@ TEST_P(TalverinKilled, WhileScanningLeavesTheBlocksWrittenSoFar) {
   EXPECT_FALSE(world.SortArguments().has_value());
 }
 
-// A stand-in sort command that holds the FIFO `release` open, tells its process number, and
-// waits until a line comes through the FIFO. However the test ends, it is let go and waited
-// for, or killed, so it never outlives the test.
-class HeldSort {
- public:
-  explicit HeldSort(const World& world) : fifo_(world.bin + "/release"), pid_file_(world.bin + "/pid") {
-    MakeFifo(fifo_);
-    WriteExecutable(world.bin + "/morvak",
-                    "#!/bin/sh\n"
-                    "dir=$(dirname \"$0\")\n"
-                    "exec 3<> \"$dir/release\"\n"
-                    "echo $$ > \"$dir/pid.new\" && mv \"$dir/pid.new\" \"$dir/pid\"\n"
-                    "read line <&3\n"
-                    "cat \"$dir/sorted\" > \"$2\"\n");
-  }
-  ~HeldSort() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    WaitForAdopted(pid_);
-  }
-  HeldSort(const HeldSort&) = delete;
-  HeldSort& operator=(const HeldSort&) = delete;
-
-  // Waits until it holds the FIFO and has told its number.
-  bool Started() {
-    if (!Eventually([&] { return FileExists(pid_file_); })) return false;
-    pid_ = std::stoi(ReadFile(pid_file_));
-    return true;
-  }
-  // Lets it go on, then waits for its end.
-  int Release() {
-    const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      WriteAllTo(fd, "go\n");
-      ::close(fd);
-    }
-    const int status = WaitForAdopted(pid_);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  std::string fifo_;
-  std::string pid_file_;
-  pid_t pid_ = -1;
-};
-
 // The sort command runs in a process of its own and is not stopped with talverin: it ends in
 // its own time and leaves its sorted word file; the unsorted word file was closed before it
 // started, and the word list is never made.
@@ -129,7 +82,7 @@ TEST_P(TalverinKilled, WhileSortingLeavesTheWordFilesWhole) {
   const RunFiles model = ModelRun(text);
   WriteFile(world.work + "/book.txt", text);
   WriteFile(world.bin + "/sorted", model.sorted);
-  HeldSort sort(world);
+  HeldSort sort(world.bin);
   Background run(TalverinBinary(), RunOptions{.arguments = {"book.txt"}, .working_directory = world.work,
                                               .environment_overrides = {"PATH=" + world.bin + ":/usr/bin:/bin"}});
   ASSERT_TRUE(sort.Started());

@@ -1,6 +1,7 @@
 // Runs a hostile user sets up cheaply: a derived name that is a FIFO, socket or device, which
 // fails at the moment the run would open it for writing, without waiting on it or writing to
-// it. Each case is one whole run of the built talverin with TALVERIN_EXPLAIN=1, asserting its
+// it; a second run of the same base name while the first is held at its sort step, which
+// finds the unsorted word file locked and touches nothing. Each case is one whole run of the built talverin with TALVERIN_EXPLAIN=1, asserting its
 // console bytes, its explanation, its exit status and every file of its directory afterwards.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
@@ -30,9 +32,12 @@ struct Expected {
   std::map<std::string, std::string> files;  // every entry of the working directory
 };
 
+// What a case's setup keeps going while the run is made; nothing for most.
+using Held = std::shared_ptr<void>;
+
 struct HostileCase {
   const char* name;
-  std::function<void(const World&)> setup;
+  std::function<Held(const World&)> setup;
   std::vector<std::string> arguments;
   std::function<Expected(const World&)> expected;
 };
@@ -43,9 +48,39 @@ void MakeSocket(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
   ::close(fd);
 }
+
+// A run of book.txt held at its sort step until this is destroyed, which lets it go on and
+// waits for its end.
+class FirstRunHeld {
+ public:
+  explicit FirstRunHeld(const World& world)
+      : sort_(world.bin),
+        run_(TalverinBinary(), RunOptions{.arguments = {"book.txt"}, .working_directory = world.work,
+                                          .environment_overrides = {"PATH=" + world.bin + ":/usr/bin:/bin"}}) {
+    EXPECT_TRUE(sort_.Started());
+  }
+  ~FirstRunHeld() { Release(); }
+  FirstRunHeld(const FirstRunHeld&) = delete;
+  FirstRunHeld& operator=(const FirstRunHeld&) = delete;
+
+  pid_t sort_pid() const { return sort_.pid(); }
+  RunResult Release() {
+    if (released_) return {};
+    released_ = true;
+    sort_.Release();
+    return run_.Wait();
+  }
+
+ private:
+  HeldSort sort_;
+  Background run_;
+  bool released_ = false;
+};
+
+const std::string kOtherText = "Other words\r\n";
 
 std::string NotRegular(const World& w, const std::string& name, const std::string& kind) {
   return "talverin: cannot create " + w.work + "/" + name + ": it is " + kind +
@@ -55,34 +90,50 @@ std::string NotRegular(const World& w, const std::string& name, const std::strin
 const std::string kAccessError = Report("Path/File access error");
 
 const HostileCase kCases[] = {
-    {"UnsortedWordFileIsAFifo", [](const World& w) { MakeFifo(w.work + "/BOOK.uw"); }, {"book.txt"},
+    {"UnsortedWordFileIsAFifo", [](const World& w) -> Held { MakeFifo(w.work + "/BOOK.uw"); return {}; }, {"book.txt"},
      [](const World& w) {
        return Expected{kBanner + kAccessError, NotRegular(w, "BOOK.uw", "a FIFO"), 255,
                        {{"book.txt", kText}, {"BOOK.uw", kNotAFile}}};
      }},
-    {"UnsortedWordFileIsASocket", [](const World& w) { MakeSocket(w.work + "/BOOK.uw"); }, {"book.txt"},
+    {"UnsortedWordFileIsASocket", [](const World& w) -> Held { MakeSocket(w.work + "/BOOK.uw"); return {}; }, {"book.txt"},
      [](const World& w) {
        return Expected{kBanner + kAccessError, NotRegular(w, "BOOK.uw", "a socket"), 255,
                        {{"book.txt", kText}, {"BOOK.uw", kNotAFile}}};
      }},
     // The sort command is never started: it would write the FIFO in order, waiting for a reader.
-    {"SortedWordFileIsAFifo", [](const World& w) { MakeFifo(w.work + "/BOOK.sw"); }, {"book.txt"},
+    {"SortedWordFileIsAFifo", [](const World& w) -> Held { MakeFifo(w.work + "/BOOK.sw"); return {}; }, {"book.txt"},
      [](const World& w) {
        return Expected{kBanner + Count(4) + kAccessError, NotRegular(w, "BOOK.sw", "a FIFO"), 255,
                        {{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kNotAFile}}};
      }},
-    {"WordListIsAFifo", [](const World& w) { MakeFifo(w.work + "/book.WRD"); }, {"book.txt"},
+    {"WordListIsAFifo", [](const World& w) -> Held { MakeFifo(w.work + "/book.WRD"); return {}; }, {"book.txt"},
      [](const World& w) {
        return Expected{kBanner + Count(4) + Creating("BOOK.WRD") + kAccessError, NotRegular(w, "book.WRD", "a FIFO"),
                        255, {{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kSorted}, {"book.WRD", kNotAFile}}};
      }},
     // A link to a device is the device: nothing is written to it.
-    {"WordListLeadsToADevice", [](const World& w) { ASSERT_EQ(::symlink("/dev/null", (w.work + "/BOOK.wrd").c_str()), 0); },
+    {"WordListLeadsToADevice", [](const World& w) -> Held {
+       EXPECT_EQ(::symlink("/dev/null", (w.work + "/BOOK.wrd").c_str()), 0);
+       return {};
+     },
      {"book.txt"},
      [](const World& w) {
        return Expected{kBanner + Count(4) + Creating("BOOK.WRD") + kAccessError,
                        NotRegular(w, "BOOK.wrd", "a character device"), 255,
                        {{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kSorted}, {"BOOK.wrd", kNotAFile}}};
+     }},
+    // book.doc shares the base name BOOK. with book.txt, whose run holds BOOK.uw locked.
+    {"SecondRunOfTheSameBaseName",
+     [](const World& w) -> Held {
+       WriteFile(w.work + "/book.doc", kOtherText);
+       return std::make_shared<FirstRunHeld>(w);
+     },
+     {"book.doc"},
+     [](const World& w) {
+       return Expected{kBanner + Report("Permission denied"),
+                       "talverin: cannot lock " + w.work + "/BOOK.uw: another process holds a lock on it, as another "
+                       "run with the same base name does (Permission denied)\n",
+                       255, {{"book.txt", kText}, {"book.doc", kOtherText}, {"BOOK.uw", kUnsorted}}};
      }},
 };
 
@@ -93,7 +144,7 @@ TEST_P(HostileRun, EndsAsItMustAndLeavesEveryFileAsItMust) {
   World world;
   world.FakeSort(kSorted);
   WriteFile(world.work + "/book.txt", kText);
-  c.setup(world);
+  const Held held = c.setup(world);
   const Expected expected = c.expected(world);
 
   const RunResult result = world.Run(c.arguments, {.environment_overrides = {"TALVERIN_EXPLAIN=1"}});
@@ -102,6 +153,38 @@ TEST_P(HostileRun, EndsAsItMustAndLeavesEveryFileAsItMust) {
   EXPECT_EQ(result.error_output, expected.explanation);
   EXPECT_EQ(result.exit_status, expected.exit_status);
   EXPECT_EQ(world.Files(), expected.files);
+}
+
+// The lock the second run met is the first run's alone: the sort command it starts has no
+// descriptor of the unsorted word file, the first run ends with its own words, and the lock
+// ends with it, so the second run then succeeds.
+TEST(SameBaseName, TheLockIsHeldByTheRunAloneAndEndsWithIt) {
+  World world;
+  WriteFile(world.work + "/book.txt", kText);
+  WriteFile(world.work + "/book.doc", kOtherText);
+  WriteFile(world.bin + "/sorted", kSorted);
+  FirstRunHeld first(world);
+  const std::string descriptors = "/proc/" + std::to_string(first.sort_pid()) + "/fd";
+  for (const std::string& fd : ListDirectory(descriptors)) {
+    char target[4096] = {};
+    ::readlink((descriptors + "/" + fd).c_str(), target, sizeof target - 1);
+    EXPECT_EQ(std::string(target).find("BOOK.uw"), std::string::npos) << fd << " -> " << target;
+  }
+  const RunResult locked_out = world.Run({"book.doc"});
+  const RunResult first_result = first.Release();
+  world.FakeSort(Lines({"other", "words"}));
+  const RunResult second = world.Run({"book.doc"});
+
+  EXPECT_EQ(WithoutAddress(locked_out.output), kBanner + Report("Permission denied"));
+  EXPECT_EQ(first_result.output, kBanner + Count(4) + Creating("BOOK.WRD"));
+  EXPECT_EQ(first_result.exit_status, 0);
+  EXPECT_EQ(second.output, kBanner + Count(2) + Creating("BOOK.WRD"));
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{{"book.txt", kText},
+                                                                {"book.doc", kOtherText},
+                                                                {"BOOK.uw", Lines({"other", "words"})},
+                                                                {"BOOK.sw", Lines({"other", "words"})},
+                                                                {"BOOK.wrd", Lines({"other", "words"})}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCase, HostileRun, ::testing::ValuesIn(kCases),

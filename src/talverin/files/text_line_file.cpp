@@ -1,6 +1,7 @@
 #include "talverin/files/text_line_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -38,6 +39,34 @@ TextLineFile& Register(int fd, bool writing) {
 // Explanations of the failures below, made only when one happens.
 std::string SystemCause(std::string_view action, const std::string& path, platform::SystemError error) {
   return std::string(action) + " " + platform::AbsolutePath(path) + ": " + platform::SystemErrorText(error);
+}
+
+// Descriptors that hold the locks of the run, closed on exec, so the sort command gets none.
+std::vector<int>& HeldLocks() {
+  static std::vector<int> descriptors;
+  return descriptors;
+}
+
+// Locks the file of `fd`, not yet emptied, and keeps a second descriptor of it, so that the
+// lock outlives the file's Close. A lock held elsewhere closes `fd` and ends the run, the file
+// untouched. A file system that cannot lock at all gives no lock and the run goes on, as it
+// would have without one.
+void HoldLock(int fd, const std::string& path, CallSite site) {
+  const platform::SystemError error = platform::LockExclusively(fd);
+  if (error == EAGAIN || error == EACCES) {
+    platform::CloseFile(fd);
+    Fail(ErrorNumber::kPermissionDenied, site,
+         "cannot lock " + platform::AbsolutePath(path) +
+             ": another process holds a lock on it, as another run with the same base name does");
+  }
+  if (error != 0) return;
+  const platform::OpenResult holder = platform::DuplicateDescriptor(fd);
+  if (holder.fd < 0) {
+    platform::CloseFile(fd);
+    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, holder.error), site,
+         SystemCause("cannot lock", path, holder.error));
+  }
+  HeldLocks().push_back(holder.fd);
 }
 
 // A FIFO, socket or device cannot be taken over and emptied; it is refused as a directory is,
@@ -143,6 +172,14 @@ TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site)
 }
 
 TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site) {
+  return OpenWriting(name, Lock::kNone, site);
+}
+
+TextLineFile& TextLineFile::OpenForWritingLocked(std::string_view name, CallSite site) {
+  return OpenWriting(name, Lock::kHeldToTheEnd, site);
+}
+
+TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, CallSite site) {
   CheckName(name, site);
   const platform::ResolvedName resolved = platform::ResolveName(name);
   if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot create", name));
@@ -158,6 +195,7 @@ TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site)
     Fail(ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site,
          SystemCause("cannot create", resolved.path, opened.error));
   }
+  if (lock == Lock::kHeldToTheEnd) HoldLock(opened.fd, resolved.path, site);
   if (const platform::SystemError error = platform::EmptyFile(opened.fd); error != 0) {
     platform::CloseFile(opened.fd);
     Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), site, SystemCause("cannot empty", resolved.path, error));
@@ -245,6 +283,8 @@ std::string TextLineFile::PastEnd() const {
 void TextLineFile::CloseAll() {
   for (auto& file : Registry()) file->HandOverAndClose();
   Registry().clear();
+  for (const int descriptor : HeldLocks()) platform::CloseFile(descriptor);
+  HeldLocks().clear();
 }
 
 }  // namespace talverin

@@ -38,11 +38,17 @@ class TextLineFile final {
 
   static TextLineFile& OpenForReading(std::string_view name, CallSite site = CallSite::current());
   static TextLineFile& OpenForWriting(std::string_view name, CallSite site = CallSite::current());
+  // OpenForWriting that takes an exclusive lock on the file before emptying it, so that two
+  // runs never write one file at once. The lock stays held after Close, until CloseAll ends
+  // the run, and no child process gets it. When another process holds a lock on the file,
+  // "Permission denied", and the file is left as it was.
+  static TextLineFile& OpenForWritingLocked(std::string_view name, CallSite site = CallSite::current());
   // Ends the run with "Path/File access error" when `name` leads to a FIFO, socket or device,
   // which OpenForWriting refuses too: such a file cannot be taken over and emptied.
   static void RefuseSpecialFile(std::string_view name, CallSite site = CallSite::current());
-  // Closes every open file, writing what each has pending. Failures here are not reported:
-  // it runs at the end of a run, and after a failure that is being reported.
+  // Closes every open file, writing what each has pending, and gives up every lock held.
+  // Failures here are not reported: it runs at the end of a run, and after a failure that is
+  // being reported.
   static void CloseAll();
   // The open file with this identity, if any.
   static const TextLineFile* FindOpen(const platform::FileIdentity& identity);
@@ -167,6 +173,9 @@ class TextLineFile final {
   };
 
   static constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
+
+  enum class Lock { kNone, kHeldToTheEnd };
+  static TextLineFile& OpenWriting(std::string_view name, Lock lock, CallSite site);
 
   // The explanation of a read past the file's last line.
   std::string PastEnd() const;

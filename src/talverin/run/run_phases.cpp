@@ -9,7 +9,9 @@ namespace talverin {
 
 std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file) {
   std::int64_t number_of_words = 0;
-  TextLineFile& unsorted = TextLineFile::OpenForWriting(unsorted_word_file);
+  // Locked to the end of the run: another run of the same base name (book.txt and Book.txt)
+  // would otherwise sort and collapse this run's words, or the other way round.
+  TextLineFile& unsorted = TextLineFile::OpenForWritingLocked(unsorted_word_file);
   WordScanner scanner(unsorted, number_of_words);
   scanner.ScanFile(text);
   unsorted.Close();

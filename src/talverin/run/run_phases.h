@@ -14,8 +14,8 @@
 
 namespace talverin {
 
-// Writes the words of `text` into a new unsorted word file and closes both; the number of
-// words written.
+// Writes the words of `text` into a new unsorted word file and closes both, the unsorted word
+// file staying locked until the run ends; the number of words written.
 std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file);
 
 // Writes the word list from the sorted word file and closes both. A sorted word file that
