@@ -1,6 +1,6 @@
 # Front door of the build: `make` (the two programs and their manual pages), `make run
-# [FILE=path]`, `make check` (builds and runs the tests), `make install [PREFIX=...]
-# [DESTDIR=...]`, `make uninstall`, `make package`.
+# [FILE=path]`, `make check` (builds and runs the tests, the cluster package's too), `make
+# install [PREFIX=...] [DESTDIR=...]`, `make uninstall`, `make package`.
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 FILE ?= examples/sample.txt
@@ -31,6 +31,16 @@ endef
 check: configure
 	$(call require_tests,$(BUILD_DIR))
 	@bash tests/run_tests.sh $(BUILD_DIR) $(JOBS)
+	$(call cluster_tests,$(BUILD_DIR))
+
+# The cluster package's tests run on Debian's own python3 with its Dask and pytest, on the
+# programs just built; without those packages, one line says what to install.
+CLUSTER_PYTHON := /usr/bin/python3
+define cluster_tests
+	@if $(CLUSTER_PYTHON) -c 'import distributed, pytest' >/dev/null 2>&1; then \
+	  cd cluster && TALVERIN_BIN_DIR=$(abspath $(1)) $(CLUSTER_PYTHON) -m pytest -q; \
+	else echo "make check: cluster tests skipped: sudo apt-get install python3-distributed python3-pytest"; fi
+endef
 
 # DESTDIR stages the install under another root (for packaging); PREFIX is the path inside it.
 # The build folder records what each install put under its root; `make uninstall` with the same
