@@ -25,11 +25,14 @@ using namespace morvak;
 constexpr std::string_view kVersionText = "morvak 1.0.0\n";
 constexpr std::string_view kStopMessage = "morvak: stopped by a signal; temporary files removed\n";
 constexpr std::string_view kHelpText =
-    "Usage: morvak [OPTION]... INPUT OUTPUT\n"
+    "Usage: morvak [OPTION]... [INPUT [OUTPUT]]\n"
+    "  or:  morvak [OPTION]... -o OUTPUT [INPUT]\n"
     "  or:  morvak -m [OPTION]... -o OUTPUT INPUT...\n"
     "Sort the lines of INPUT by their bytes into OUTPUT, every line kept, each ending in CR LF.\n"
     "A line ends at CR or CR LF; NUL bytes are dropped from the lines; a Ctrl-Z ends the data.\n"
     "INPUT and OUTPUT may name the same file. With -o OUTPUT every operand is an INPUT.\n"
+    "INPUT - or none: standard input, copied to the temporary directory as it is read unless\n"
+    "it is a regular file (a merge reads it as it comes); OUTPUT - or none: standard output.\n"
     "\n"
     "  -m, --merge          merge INPUTs that are sorted already, without sorting again;\n"
     "                       each INPUT is checked to be in order; with -c the INPUTs are\n"
@@ -44,7 +47,8 @@ constexpr std::string_view kHelpText =
     "                       plain digits are bytes); less than 64K is taken as 64K;\n"
     "                       default: a quarter of the memory the process may have,\n"
     "                       at least 64M and at most 8G, never more than half of it\n"
-    "  -T, --temp-dir=DIR   directory for temporary runs; default: OUTPUT's directory\n"
+    "  -T, --temp-dir=DIR   directory for temporary files; default: OUTPUT's directory,\n"
+    "                       or $TMPDIR (else /tmp) when OUTPUT is not a regular file\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -53,6 +57,8 @@ constexpr std::string_view kHelpText =
     "A frequency list of a text, most frequent words first:\n"
     "  talverin book.txt\n"
     "  morvak -c --by-count BOOK.uw FREQ.txt\n"
+    "or, as a filter:\n"
+    "  morvak -c --by-count < BOOK.uw | head\n"
     "The word lists of two parts of a corpus as one, and their counted words as one:\n"
     "  morvak -m -u -o ALL.wrd PART1.wrd PART2.wrd\n"
     "  morvak -m -c --by-count -o FREQ.txt PART1.cnt PART2.cnt\n"
@@ -90,7 +96,7 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     request.mode = options.mode;
     RunMerge(request, progress);
   } else {
-    SortRequest request{options.inputs[0], options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
+    SortRequest request{options.inputs.front(), options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
     request.mode = options.mode;
     RunSort(request, progress);
   }
@@ -101,6 +107,9 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No file opened later may take a closed standard handle's number and be read or written as
+  // "-"; the handle still fails as a closed one does.
+  platform::HoldClosedStandardHandles();
   platform::InstallCleanupSignals(kStopMessage);
   Progress progress = Progress::OnStandardError(kStopMessage);
   try {

@@ -1,5 +1,6 @@
 #include "morvak/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -82,20 +83,24 @@ void SetOutput(std::optional<std::string>& output, const std::string& value) {
 }
 
 // The INPUTs and the OUTPUT the operands name, with `output` from -o when it was given: then
-// every operand is an INPUT. Only a merge takes several.
+// every operand is an INPUT. Without it a missing OUTPUT is standard output. No INPUT at all
+// is standard input. Only a merge takes several INPUTs.
 void SetFiles(Options& options, const std::vector<std::string>& operands, const std::optional<std::string>& output) {
+  const std::string standard_stream(kStandardStream);
   if (output) {
-    if (operands.empty()) FailUsage("missing INPUT");
     if (operands.size() > 1 && !options.merge) FailUsage("several INPUTs need '--merge'");
     options.inputs = operands;
     options.output = *output;
-    return;
+  } else {
+    if (options.merge) FailUsage("option '--merge' needs '-o OUTPUT'");
+    if (operands.size() > 2) FailUsage("extra operand '" + operands[2] + "'");
+    if (!operands.empty()) options.inputs.push_back(operands[0]);
+    options.output = operands.size() == 2 ? operands[1] : standard_stream;
   }
-  if (options.merge) FailUsage("option '--merge' needs '-o OUTPUT'");
-  if (operands.size() < 2) FailUsage(operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT");
-  if (operands.size() > 2) FailUsage("extra operand '" + operands[2] + "'");
-  options.inputs = {operands[0]};
-  options.output = operands[1];
+  if (options.inputs.empty()) options.inputs.push_back(standard_stream);
+  if (std::count(options.inputs.begin(), options.inputs.end(), standard_stream) > 1) {
+    FailUsage("standard input '-' given more than once");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The command line of the sort command: `morvak [OPTION]... INPUT OUTPUT`, or with
-// `-o OUTPUT` every operand an INPUT (`morvak -m -o OUTPUT INPUT...` merges sorted inputs),
-// cut by the C library's option parser (platform/command_line.h), so options may follow the
-// operands, long ones may be abbreviated and "--" ends them. A malformed line is a usage failure.
+// The command line of the sort command, cut by the C library's option parser
+// (platform/command_line.h), so options may follow the operands, long ones may be abbreviated
+// and "--" ends them. Without -o the operands are `[INPUT [OUTPUT]]`: a missing OUTPUT is
+// standard output. With `-o OUTPUT` every operand is an INPUT (`morvak -m -o OUTPUT INPUT...`
+// merges sorted inputs). No INPUT at all is standard input; "-" names standard input as an
+// INPUT and standard output as the OUTPUT. A malformed line is a usage failure.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "morvak/common/standard_stream.h"
 #include "morvak/output/output_mode.h"
 
 namespace morvak {
@@ -20,7 +23,8 @@ struct Options {
   std::optional<std::string> temp_directory;  // -T, --temp-dir
   OutputMode mode = OutputMode::kEveryLine;  // -u, --unique; -c, --count; --by-count
   bool merge = false;  // -m, --merge: the INPUTs are sorted already
-  std::vector<std::string> inputs;  // at least one, in the order given; one unless merging
+  std::vector<std::string> inputs;  // at least one, in the order given; one unless merging;
+                                    // kStandardStream at most once
   std::string output;
 };
 

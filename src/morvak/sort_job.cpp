@@ -1,29 +1,38 @@
 #include "morvak/sort_job.h"
 
+#include <memory>
+
 #include "base/platform/path_resolver.h"
 #include "morvak/common/failure.h"
 #include "morvak/common/file_writer.h"
 #include "morvak/common/memory_budget.h"
+#include "morvak/common/standard_stream.h"
 #include "morvak/common/threads.h"
 #include "morvak/external_sort.h"
 #include "morvak/output/output_target.h"
 #include "morvak/planning/input_file.h"
+#include "morvak/planning/standard_input.h"
 
 namespace morvak {
 
 void RunSort(const SortRequest& request, Progress& progress) {
   if (request.output.empty()) FailUsage("OUTPUT name is empty");
   LimitThreadsAtOnce(request.threads);
-  const platform::ResolvedName input_name = platform::ResolveName(request.input);
-  InputFile input(input_name.path, request.input, progress);
+  // A named input is opened before anything else is done, so that a missing one ends the run
+  // at once; standard input is copied once the temporary directory is known.
+  const bool standard_input = request.input == kStandardStream;
+  std::unique_ptr<InputFile> input;
+  if (!standard_input) input = std::make_unique<InputFile>(platform::ResolveName(request.input).path, request.input, progress);
   OutputTarget output(request.output);
-  progress.SetInputSize(input.size());
   SortSettings settings{
       request.memory_budget,
       request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory()};
   settings.mode = request.mode;
-  FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
-  SortInto(input, settings, writer, progress);
+  const std::size_t buffer_size = BufferSizeFor(request.memory_budget);
+  if (standard_input) input = OpenStandardInput(settings.spill_directory, buffer_size, progress);
+  progress.SetInputSize(input->size());
+  FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size);
+  SortInto(*input, settings, writer, progress);
   writer.Flush();
   output.Commit();
 }

@@ -1,5 +1,6 @@
-// One sort job: resolves the two names the way the word-list builder does,
-// sorts the input into the output (output_target.h says how the output is made and replaced).
+// One sort job: resolves the two names the way the word-list builder does ("-" is standard
+// input or output; standard_input.h says how standard input is read), sorts the input into
+// the output (output_target.h says how the output is made and replaced).
 // Every failure throws; main cleans up and reports. The sort's progress goes to `progress`,
 // which is left shown: the caller erases it.
 #pragma once

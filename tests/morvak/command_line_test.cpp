@@ -18,9 +18,8 @@ TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
     const char* reason;  // what the one line on standard error says, before the hint
   };
   const BadLine kBadLines[] = {
-      {{}, "missing INPUT and OUTPUT"},
-      {{"in"}, "missing OUTPUT"},
       {{"in", "out", "extra"}, "extra operand 'extra'"},
+      {{"-m", "-o", "out", "in", "-", "-"}, "standard input '-' given more than once"},
       {{"-x", "in", "out"}, "invalid option '-x'"},
       {{"-ux", "in", "out"}, "invalid option '-x'"},
       {{"--colour", "in", "out"}, "unrecognized option '--colour'"},
@@ -35,7 +34,6 @@ TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
       {{"-uc", "in", "out"}, "options '--unique' and '--count' exclude each other"},
       {{"--by-count", "in", "out"}, "option '--by-count' needs '--count'"},
       {{"-m", "in", "out"}, "option '--merge' needs '-o OUTPUT'"},
-      {{"-o", "out"}, "missing INPUT"},
       {{"-o", "out", "in", "in"}, "several INPUTs need '--merge'"},
       {{"-o", "out", "-o", "other", "in"}, "several OUTPUTs given: 'out' and 'other'"},
   };
@@ -54,7 +52,7 @@ TEST(MorvakCommandLineTest, HelpAndVersionGoToStandardOutput) {
   for (const char* option : {"-h", "--help"}) {
     const RunResult result = RunMorvak({option});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output.rfind("Usage: morvak [OPTION]... INPUT OUTPUT\n", 0), 0u) << option;
+    EXPECT_EQ(result.output.rfind("Usage: morvak [OPTION]... [INPUT [OUTPUT]]\n", 0), 0u) << option;
   }
   const RunResult version = RunMorvak({"--version"});
   EXPECT_EQ(version.exit_status, 0);

@@ -113,6 +113,8 @@ SystemError CloseFile(int fd) {
   return errno;
 }
 
+SystemError RewindFile(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+
 bool IdentityOf(int fd, FileIdentity& identity) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return false;

@@ -63,6 +63,8 @@ struct WriteResult {
 WriteResult WriteAll(int fd, const char* data, std::size_t size);
 
 SystemError CloseFile(int fd);
+// Moves the position ReadSome reads from back to the start of the file.
+SystemError RewindFile(int fd);
 
 // Identity of an open descriptor; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);

@@ -8,10 +8,12 @@
 #include "morvak/common/failure.h"
 #include "morvak/common/file_writer.h"
 #include "morvak/common/memory_budget.h"
+#include "morvak/common/standard_stream.h"
 #include "morvak/merge/sorted_input.h"
 #include "morvak/output/count_order.h"
 #include "morvak/output/line_output.h"
 #include "morvak/output/output_target.h"
+#include "morvak/planning/standard_input.h"
 #include "morvak/spills/spill_file.h"
 #include "morvak/spills/spill_merge.h"
 
@@ -39,7 +41,10 @@ Inputs OpenInputs(const MergeRequest& request, Progress& progress) {
   const bool counted = request.mode == OutputMode::kCount || request.mode == OutputMode::kByCount;
   Inputs inputs;
   for (const std::string& name : request.inputs) {
-    inputs.push_back(std::make_unique<SortedInput>(platform::ResolveName(name).path, name, counted, block, progress));
+    std::unique_ptr<InputFile> file = name == kStandardStream
+                                          ? StandardInputAsItComes(progress)
+                                          : std::make_unique<InputFile>(platform::ResolveName(name).path, name, progress);
+    inputs.push_back(std::make_unique<SortedInput>(std::move(file), name, counted, block));
   }
   return inputs;
 }

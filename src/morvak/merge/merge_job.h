@@ -1,9 +1,10 @@
 // One merge job (`morvak -m`): inputs that are sorted already, joined into one output in byte
 // order without sorting them again: every line kept, each distinct line once (-u), or, from
 // inputs in counted layout, each distinct line once with the sum of its counts (-c), ordered
-// by count for a frequency list (--by-count). Each input is checked as it is read
-// (sorted_input.h); the output is made and replaced as a sort's is (output_target.h), so a
-// failing merge leaves the old output as it was. Every failure throws; main cleans up and reports.
+// by count for a frequency list (--by-count). An input named "-" is standard input, read as
+// it comes. Each input is checked as it is read (sorted_input.h); the output is made and
+// replaced as a sort's is (output_target.h), so a failing merge leaves the old output as it
+// was. Every failure throws; main cleans up and reports.
 #pragma once
 
 #include <cstddef>

@@ -11,9 +11,9 @@ constexpr char kBlank = ' ';
 
 }  // namespace
 
-SortedInput::SortedInput(const std::string& path, const std::string& display_name, bool counted,
-                         std::size_t block_size, Progress& progress)
-    : file_(path, display_name, progress), display_name_(display_name), counted_(counted), reader_(file_, block_size) {}
+SortedInput::SortedInput(std::unique_ptr<InputFile> file, const std::string& display_name, bool counted,
+                         std::size_t block_size)
+    : file_(std::move(file)), display_name_(display_name), counted_(counted), reader_(*file_, block_size) {}
 
 bool SortedInput::Next() {
   previous_.assign(line_);

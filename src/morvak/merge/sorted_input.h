@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,7 @@ namespace morvak {
 
 class SortedInput {
  public:
-  SortedInput(const std::string& path, const std::string& display_name, bool counted, std::size_t block_size,
-              Progress& progress);
+  SortedInput(std::unique_ptr<InputFile> file, const std::string& display_name, bool counted, std::size_t block_size);
   SortedInput(const SortedInput&) = delete;
   SortedInput& operator=(const SortedInput&) = delete;
 
@@ -33,7 +33,7 @@ class SortedInput {
  private:
   void TakeCount(std::string_view record);
 
-  InputFile file_;
+  std::unique_ptr<InputFile> file_;
   std::string display_name_;
   bool counted_;
   lines::LineReader reader_;

@@ -7,7 +7,9 @@
 #include "base/platform/file_status.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/posix_file.h"
+#include "base/platform/standard_streams.h"
 #include "morvak/common/failure.h"
+#include "morvak/common/standard_stream.h"
 
 namespace morvak {
 namespace {
@@ -29,6 +31,10 @@ std::string SystemTempDirectory() {
 }  // namespace
 
 OutputTarget::OutputTarget(const std::string& name) : display_name_(name) {
+  if (name == kStandardStream) {
+    WriteInOrder(platform::DuplicateDescriptor(platform::kStandardOutput));
+    return;
+  }
   const platform::ResolvedName resolved = platform::ResolveName(name);
   if (resolved.directory_missing) FailOnFile("cannot create", display_name_, ENOENT);
   if (const std::optional<int> descriptor = platform::DescriptorNamedBy(resolved.path)) {

@@ -4,9 +4,10 @@
 // it was, and a failure or a signal leaves nothing new behind (main removes what was recorded).
 // A regular OUTPUT the caller may not write is never replaced: that fails at setting up, or at
 // the end when it became so meanwhile.
-// An OUTPUT that exists and is not a regular file (a FIFO, a device, a terminal, or one of the
-// process's own descriptors as /dev/stdout names it) is written in order, never removed or
-// renamed over. Setting up fails at once when the output cannot be made there.
+// Standard output ("-"), and an OUTPUT that exists and is not a regular file (a FIFO, a device,
+// a terminal, or one of the process's own descriptors as /dev/stdout names it), is written in
+// order, never removed or renamed over. Setting up fails at once when the output cannot be
+// made there.
 #pragma once
 
 #include <string>

@@ -13,6 +13,15 @@ InputFile::InputFile(const std::string& path, std::string display_name, Progress
   platform::IdentityOf(fd_, identity_);
 }
 
+InputFile::InputFile(int fd, std::string display_name, Progress& progress)
+    : fd_(fd), display_name_(std::move(display_name)), progress_(progress) {
+  platform::IdentityOf(fd_, identity_);
+}
+
+std::unique_ptr<InputFile> InputFile::Adopt(int fd, std::string display_name, Progress& progress) {
+  return std::unique_ptr<InputFile>(new InputFile(fd, std::move(display_name), progress));
+}
+
 InputFile::~InputFile() { platform::CloseFile(fd_); }
 
 std::size_t InputFile::ReadBlock(char* buffer, std::size_t capacity) {

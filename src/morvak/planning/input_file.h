@@ -1,9 +1,10 @@
-// The file being sorted, opened for reading and handed to the line reader block by block, each
-// block counted in the sort's progress. A failing open or read throws a Failure that names
-// the file as the user gave it.
+// A file being sorted, opened for reading (or taken over open) and handed to the line reader
+// block by block, each block counted in the sort's progress. A failing open or read throws a
+// Failure that names the file as the user gave it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ namespace morvak {
 class InputFile final : public lines::BlockSource {
  public:
   InputFile(const std::string& path, std::string display_name, Progress& progress);
+  // Takes over a descriptor open for reading, which it closes.
+  static std::unique_ptr<InputFile> Adopt(int fd, std::string display_name, Progress& progress);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -28,8 +31,11 @@ class InputFile final : public lines::BlockSource {
   const platform::FileIdentity& identity() const { return identity_; }
   // The bytes reading will give, when the file is one that knows (a regular file).
   std::optional<std::uint64_t> size() const;
+  int fd() const { return fd_; }
 
  private:
+  InputFile(int fd, std::string display_name, Progress& progress);
+
   int fd_ = -1;
   std::string display_name_;
   Progress& progress_;
