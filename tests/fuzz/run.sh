@@ -4,8 +4,13 @@
 #
 #   run.sh                       build in build-fuzz/, run each target FUZZ_SECONDS (60) seconds
 #                                in FUZZ_JOBS processes (half the processors each, at most 8)
-#   run.sh --quick BUILD_DIR     build in BUILD_DIR, replay, run each target 4 seconds;
-#                                exits 77 (a skip) when clang++ is not installed
+#   run.sh --quick BUILD_DIR     build in BUILD_DIR, replay, run each target a fixed number of
+#                                inputs (about 4 seconds) from a fixed seed, so that every quick
+#                                run tries the same inputs; exits 77 (a skip) when clang++ is
+#                                not installed
+#
+# FUZZ_SEED sets libFuzzer's seed (quick runs: 1; full runs: a random one); every run prints the
+# seed it used, so that a run can be repeated.
 #
 # What a run finds (crash-*, timeout-*, slow-unit-* inputs) goes into its build directory as
 # found-<target>-*, never into the sources; an input worth keeping is copied by hand into
@@ -21,7 +26,12 @@ if [ "${1:-}" = "--quick" ]; then
   build="${2:?--quick needs a build directory}"
 fi
 seconds="${FUZZ_SECONDS:-60}"
-[ "$quick" = 1 ] && seconds="${FUZZ_QUICK_SECONDS:-4}"
+fuzz_seed="${FUZZ_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
+# A quick run ends after a fixed number of inputs; its time limit only guards against a hang.
+if [ "$quick" = 1 ]; then
+  seconds=120
+  fuzz_seed="${FUZZ_SEED:-1}"
+fi
 processors=$(nproc 2>/dev/null || echo 2)
 jobs="${FUZZ_JOBS:-$(( processors / 2 > 8 ? 8 : (processors / 2 > 0 ? processors / 2 : 1) ))}"
 # A quick run shares the machine with the other tests: one process per target.
@@ -35,6 +45,7 @@ fi
 
 targets=(line_reader_fuzz sort_fuzz)
 declare -A max_len=([line_reader_fuzz]=70000 [sort_fuzz]=48000)
+declare -A quick_runs=([line_reader_fuzz]=1500 [sort_fuzz]=500)
 
 mkdir -p "$build"
 # Everything the targets link, except the two entry points.
@@ -123,10 +134,16 @@ fuzz_target() {
   elif [ ! -d "$corpus" ]; then
     seed "$corpus" "$t"
   fi
-  local parallel=()
+  local parallel=() runs=()
   [ "$jobs" -gt 1 ] && parallel=(-fork="$jobs")
-  echo "== $t: fuzzing for $seconds s in $jobs process(es)"
-  if ! (cd "$work" && TMPDIR="$work" "$build/$t" "${parallel[@]}" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
+  if [ "$quick" = 1 ]; then
+    runs=(-runs="${quick_runs[$t]}")
+    echo "== $t: fuzzing ${quick_runs[$t]} inputs with -seed=$fuzz_seed"
+  else
+    echo "== $t: fuzzing for $seconds s in $jobs process(es) with -seed=$fuzz_seed"
+  fi
+  if ! (cd "$work" && TMPDIR="$work" "$build/$t" "${parallel[@]}" "${runs[@]}" -seed="$fuzz_seed" \
+          -max_total_time="$seconds" -max_len="${max_len[$t]}" \
           -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$build/$t.log" 2>&1); then
     tail -n 60 "$build/$t.log"
     echo "fuzz: $t found a failing input: ${artifacts}*"
