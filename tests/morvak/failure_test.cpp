@@ -3,6 +3,8 @@
 // or the temporary directory: no temporary output, no run, no output that could pass for this
 // run's. An output the caller may not write is never replaced.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +23,7 @@ namespace {
 
 constexpr rlim_t kSmallFileLimit = 64 * 1024;
 constexpr char kOldOutput[] = "stale\r\n";
-constexpr int kPolls = 3000;
+constexpr int kPolls = 3000;  // with kPollInterval, a bound that only guards against a hang
 constexpr std::chrono::milliseconds kPollInterval{10};
 
 void ExpectOneLineNaming(const RunResult& result, const std::string& file, const std::string& reason) {
@@ -89,17 +91,25 @@ struct FifoRun {
     ::close(feed_);
     feed_ = -1;
   }
-  // Waits for the end while the input is still open; nothing when the sort does not end by
-  // itself within a bound, which means it waits to read on.
+  // Fills the FIFO and waits, the input still open, for the first of two events: the sort
+  // reads (room opens in the FIFO) or it closes the FIFO unread (it ended). The run's end in
+  // the second case; nothing in the first.
   std::optional<RunResult> EndWithoutReading() {
-    for (int tries = 0; tries < kPolls; ++tries) {
-      siginfo_t ended{};
-      if (::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0) {
-        return Wait();
-      }
-      std::this_thread::sleep_for(kPollInterval);
+    ::signal(SIGPIPE, SIG_IGN);  // a write after the sort ended fails with EPIPE instead
+    ::fcntl(feed_, F_SETFL, ::fcntl(feed_, F_GETFL) | O_NONBLOCK);
+    const long capacity = ::fcntl(feed_, F_GETPIPE_SZ);
+    const std::string lines(4096, '\r');
+    long written = 0;
+    for (ssize_t count; (count = ::write(feed_, lines.data(), lines.size())) > 0;) {
+      written += count;
+      if (written > capacity) return std::nullopt;  // more than the FIFO holds: the sort reads
     }
-    return std::nullopt;
+    // Full, or without a reader. Room without an error is a read; an error is the reader gone.
+    pollfd feed{.fd = feed_, .events = POLLOUT, .revents = 0};
+    while (::poll(&feed, 1, -1) < 0 && errno == EINTR) {
+    }
+    if ((feed.revents & POLLERR) == 0) return std::nullopt;
+    return Wait();
   }
   // Waits until the sort has read everything fed so far, and so has set up its output.
   bool FedAllRead() {
@@ -130,7 +140,7 @@ TEST(MorvakFailureTest, OutputThatCannotBeMadeFailsBeforeReading) {
     ::mkdir((dir / "sub").c_str(), 0755);
     FifoRun run(dir, {dir / "in", dir / output});
     const std::optional<RunResult> result = run.EndWithoutReading();
-    ASSERT_TRUE(result) << output << ": still waiting for input";
+    ASSERT_TRUE(result) << output << ": read its input";
     EXPECT_EQ(result->exit_status, 1) << output;
     EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "sub"})) << output;
   }
