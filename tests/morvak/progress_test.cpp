@@ -1,7 +1,8 @@
 // The progress line of a long sort, at a real pseudo-terminal. The input is a FIFO that the
 // test feeds in pieces, so the sort surely runs for longer than a second: the test keeps
-// feeding until the progress line has appeared (or, with standard error redirected, until it
-// would have), then feeds the rest. How the sort ends comes from a table: it succeeds, fails
+// feeding until the progress line has appeared, then feeds the rest. With standard error
+// redirected, a second sort started after it at a terminal and fed alike is the witness: once
+// the witness shows its line, the line has become due for the first sort too. How the sort ends comes from a table: it succeeds, fails
 // writing its output, or is stopped by a signal. Whatever the end, the screen that is left
 // holds no progress, only what the end itself writes, and a redirected standard error
 // receives exactly that and nothing of the progress.
@@ -31,9 +32,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kProgressText = "MB read";
 constexpr std::string_view kStopLine = "morvak: stopped by a signal; temporary files removed";
 constexpr std::string_view kWriteFailure = "morvak: cannot write '";
+// Bounds that only guard against a hang: how long the test waits for a line or for the end.
 constexpr std::chrono::seconds kPatience{60};
-// Longer than the quiet second before the line may show, so that it would have shown.
-constexpr std::chrono::milliseconds kRedirectedFeeding{2500};
+// How long one look at the terminal waits for bytes before the next piece is fed.
 constexpr std::chrono::milliseconds kPause{40};
 constexpr std::size_t kLinesPerPiece = 2000;
 // Far below the bytes fed, so writing the sorted output fails.
@@ -124,24 +125,17 @@ class ProgressRun {
     }
   }
 
-  // Feeds piece after piece until the terminal shows the progress line.
-  bool FeedUntilProgressShows() {
+  // Feeds piece after piece, to this sort and to `alike` if given, until the terminal shows
+  // the progress line.
+  bool FeedUntilProgressShows(ProgressRun* alike = nullptr) {
     const Clock::time_point deadline = Clock::now() + kPatience;
     while (screen_.find(kProgressText) == std::string::npos) {
       if (Clock::now() > deadline) return false;
       FeedPiece();
+      if (alike != nullptr) alike->FeedPiece();
       ReadTerminal(kPause);
     }
     return true;
-  }
-
-  // Feeds pieces for long enough that a terminal would have shown the progress line.
-  void FeedForAWhile() {
-    const Clock::time_point until = Clock::now() + kRedirectedFeeding;
-    while (Clock::now() < until) {
-      FeedPiece();
-      ReadTerminal(kPause);
-    }
   }
 
   void EndInput() {
@@ -151,19 +145,18 @@ class ProgressRun {
 
   void Signal(int signal_number) { ::kill(child_, signal_number); }
 
-  // Waits for the sort to end and reads everything it wrote; the wait status, or -1 when it
-  // did not end in time.
+  // Reads everything the sort writes until it has ended, then waits for it: the wait status,
+  // or -1 when it did not end in time. The terminal stays readable until the last byte
+  // written is read, and once the sort has ended reports EIO.
   int WaitForEnd() {
     const Clock::time_point deadline = Clock::now() + kPatience;
-    int status = 0;
-    while (::waitpid(child_, &status, WNOHANG) != child_) {
+    while (ReadTerminal(kPause) != Read::kEnded) {
       if (Clock::now() > deadline) return -1;
-      ReadTerminal(kPause);
+    }
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
     ended_ = true;
-    // The terminal stays readable until the last byte written is read, then reports EIO.
-    while (ReadTerminal(kPause)) {
-    }
     return status;
   }
 
@@ -171,17 +164,20 @@ class ProgressRun {
   std::string ErrorFile() const { return ReadFile(error_file_); }
 
  private:
-  // Reads what has reached the terminal; false when nothing came within `wait`.
-  bool ReadTerminal(std::chrono::milliseconds wait) {
+  enum class Read { kSome, kEnded };
+  // Reads what has reached the terminal within `wait`; kEnded once no process holds the
+  // terminal and all it wrote has been read.
+  Read ReadTerminal(std::chrono::milliseconds wait) {
     pollfd ready{master_, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return Read::kSome;
     char buffer[4096];
-    bool got = false;
     for (;;) {
       const ssize_t count = ::read(master_, buffer, sizeof buffer);
-      if (count <= 0) return got;
-      screen_.append(buffer, static_cast<std::size_t>(count));
-      got = true;
+      if (count > 0) {
+        screen_.append(buffer, static_cast<std::size_t>(count));
+        continue;
+      }
+      return count < 0 && errno == EIO ? Read::kEnded : Read::kSome;
     }
   }
 
@@ -210,7 +206,11 @@ TEST_P(MorvakProgressTest, LeavesNothingOfTheProgressLine) {
   TempDir dir;
   ProgressRun run(dir, c.ending, c.error_to_file);
   if (c.error_to_file) {
-    run.FeedForAWhile();
+    TempDir witness_dir;
+    ProgressRun witness(witness_dir, Ending::kSuccess, false);
+    ASSERT_TRUE(witness.FeedUntilProgressShows(&run)) << "no progress line in:\n" << witness.screen();
+    witness.EndInput();
+    ASSERT_NE(witness.WaitForEnd(), -1) << "the witness did not end";
   } else {
     ASSERT_TRUE(run.FeedUntilProgressShows()) << "no progress line in:\n" << run.screen();
   }
