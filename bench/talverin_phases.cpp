@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     collapse_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
   } catch (const Failure& failure) {
     TextLineFile::CloseAll();
-    std::fprintf(stderr, "talverin_phases: failure %d at line %u\n", static_cast<int>(failure.number()),
-                 static_cast<unsigned>(failure.site().line()));
+    std::fprintf(stderr, "talverin_phases: failure %d at 0C5E:%04X\n", static_cast<int>(failure.number()),
+                 static_cast<unsigned>(AddressOf(failure.operation())));
     return 1;
   }
   rusage usage {};

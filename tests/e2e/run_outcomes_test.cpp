@@ -7,9 +7,9 @@
 
 #include <functional>
 #include <regex>
-#include <set>
 
 #include "e2e_fixture.h"
+#include "talverin/failures/failure_report.h"
 
 namespace talverin::tests {
 namespace {
@@ -175,14 +175,15 @@ TEST(Failures, DiskFullKeepsWhatReachedTheDisk) {
   EXPECT_TRUE(SameFile(world.work + "/book.txt", text));
 }
 
-// The address names the failing operation: four capital hex digits, a colon and four more,
-// the first number the same for all; two operations that fail with the same message have
-// different addresses, and the same failure has the same one on every run.
+// The address names the failing operation from the program's table: 0C5E, a colon and the
+// operation's number, so two operations that fail with the same message have different
+// addresses, and the same failure has the same one on every run.
 TEST(ReportAddress, NamesTheFailingOperationTheSameOnEveryRun) {
   struct AddressCase {
     const char* name;
     std::vector<std::string> arguments;
     std::string message;
+    Operation operation;
   };
   World world;
   WriteFile(world.work + "/ab", "x\r\n");
@@ -192,26 +193,21 @@ TEST(ReportAddress, NamesTheFailingOperationTheSameOnEveryRun) {
   WriteFile(world.work + "/" + tail60, kText);
   world.FakeSort(std::nullopt);
   const std::vector<AddressCase> cases = {
-      {"MissingInput", {"none.txt"}, "File not found"},
-      {"MissingSortedWordFile", {"book.txt"}, "File not found"},
-      {"TwoCharacterTail", {"ab"}, "Illegal function call"},
-      {"SortCommandLineTooLong", {tail60}, "Illegal function call"},
-      {"LineTooLong", {"long.txt"}, "Illegal function call"},
+      {"MissingInput", {"none.txt"}, "File not found", Operation::kOpenTextFile},
+      {"MissingSortedWordFile", {"book.txt"}, "File not found", Operation::kOpenSortedWordFile},
+      {"TwoCharacterTail", {"ab"}, "Illegal function call", Operation::kFormBaseName},
+      {"SortCommandLineTooLong", {tail60}, "Illegal function call", Operation::kStartSortCommand},
+      {"LineTooLong", {"long.txt"}, "Illegal function call", Operation::kReadTextFile},
   };
-  static const std::regex report("\r\n([^\r]+) in module TALVERIN at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n$");
-  std::map<std::string, std::string> seen;  // second number -> the case that gave it
-  std::set<std::string> bases;
+  static const std::regex report("\r\n([^\r]+) in module TALVERIN at address ([0-9A-F]{4}:[0-9A-F]{4})\r\n$");
   for (const AddressCase& c : cases) {
     const std::string output = world.Run(c.arguments).output;
     std::smatch parts;
     ASSERT_TRUE(std::regex_search(output, parts, report)) << c.name << ": " << output;
     EXPECT_EQ(parts[1], c.message) << c.name;
+    EXPECT_EQ(parts[2], AddressText(c.operation)) << c.name;
     EXPECT_EQ(world.Run(c.arguments).output, output) << c.name << " on a second run";
-    bases.insert(parts[2]);
-    const auto [where, fresh] = seen.emplace(parts[3], c.name);
-    EXPECT_TRUE(fresh) << c.name << " has the address of " << where->second;
   }
-  EXPECT_EQ(bases.size(), 1u);
 }
 
 }  // namespace

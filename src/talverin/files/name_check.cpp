@@ -37,26 +37,26 @@ bool BreaksLinuxLimits(std::string_view name) {
 
 }  // namespace
 
-void CheckName(std::string_view name, CallSite site) {
-  if (name.empty()) Fail(ErrorNumber::kBadFileNameOrNumber, site, "no file named");
+void CheckName(std::string_view name, Operation operation) {
+  if (name.empty()) Fail(ErrorNumber::kBadFileNameOrNumber, operation, "no file named");
   const bool drive = StartsWithDrive(name);
   const std::string_view rest = drive ? name.substr(2) : name;
   for (const char c : rest) {
     if (IsForbidden(static_cast<unsigned char>(c))) {
-      Fail(ErrorNumber::kBadFileName, site, "the name " + Quoted(name) + " holds a byte no file name may hold");
+      Fail(ErrorNumber::kBadFileName, operation, "the name " + Quoted(name) + " holds a byte no file name may hold");
     }
   }
   const std::size_t slash = rest.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
   if (last.find_first_of("*?") != std::string_view::npos) {
-    Fail(ErrorNumber::kBadFileName, site, "the name " + Quoted(name) + " holds a wildcard in its last part");
+    Fail(ErrorNumber::kBadFileName, operation, "the name " + Quoted(name) + " holds a wildcard in its last part");
   }
   if (BreaksLinuxLimits(rest)) {
-    Fail(ErrorNumber::kBadFileName, site,
+    Fail(ErrorNumber::kBadFileName, operation,
          "the name " + Quoted(name) + " is longer than Linux allows (" + Grouped(kMaxComponentLength) +
              " bytes a part, " + Grouped(kMaxNameLength) + " in all)");
   }
-  if (drive) Fail(ErrorNumber::kDeviceUnavailable, site, "the name " + Quoted(name) + " names a drive, and Linux has none");
+  if (drive) Fail(ErrorNumber::kDeviceUnavailable, operation, "the name " + Quoted(name) + " names a drive, and Linux has none");
 }
 
 }  // namespace talverin

@@ -11,6 +11,6 @@ namespace talverin {
 
 // Ends the run with "Bad file name or number", "Bad file name" or "Device unavailable"
 // when the name cannot name a file.
-void CheckName(std::string_view name, CallSite site);
+void CheckName(std::string_view name, Operation operation);
 
 }  // namespace talverin

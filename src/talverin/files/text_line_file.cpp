@@ -29,10 +29,10 @@ void Unregister(const TextLineFile* file) {
               files.end());
 }
 
-TextLineFile& Register(int fd, bool writing) {
+TextLineFile& Register(int fd, bool writing, const FileOperations& operations) {
   platform::FileIdentity identity;
   platform::IdentityOf(fd, identity);
-  Registry().push_back(std::make_unique<TextLineFile>(fd, writing, identity));
+  Registry().push_back(std::make_unique<TextLineFile>(fd, writing, identity, operations));
   return *Registry().back();
 }
 
@@ -51,11 +51,11 @@ std::vector<int>& HeldLocks() {
 // lock outlives the file's Close. A lock held elsewhere closes `fd` and ends the run, the file
 // untouched. A file system that cannot lock at all gives no lock and the run goes on, as it
 // would have without one.
-void HoldLock(int fd, const std::string& path, CallSite site) {
+void HoldLock(int fd, const std::string& path, Operation operation) {
   const platform::SystemError error = platform::LockExclusively(fd);
   if (error == EAGAIN || error == EACCES) {
     platform::CloseFile(fd);
-    Fail(ErrorNumber::kPermissionDenied, site,
+    Fail(ErrorNumber::kPermissionDenied, operation,
          "cannot lock " + platform::AbsolutePath(path) +
              ": another process holds a lock on it, as another run with the same base name does");
   }
@@ -63,7 +63,7 @@ void HoldLock(int fd, const std::string& path, CallSite site) {
   const platform::OpenResult holder = platform::DuplicateDescriptor(fd);
   if (holder.fd < 0) {
     platform::CloseFile(fd);
-    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, holder.error), site,
+    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, holder.error), operation,
          SystemCause("cannot lock", path, holder.error));
   }
   HeldLocks().push_back(holder.fd);
@@ -71,8 +71,8 @@ void HoldLock(int fd, const std::string& path, CallSite site) {
 
 // A FIFO, socket or device cannot be taken over and emptied; it is refused as a directory is,
 // before anything waits on it or is written to it.
-[[noreturn]] void FailOnSpecialFile(const std::string& path, CallSite site) {
-  Fail(ErrorNumber::kPathFileAccessError, site,
+[[noreturn]] void FailOnSpecialFile(const std::string& path, Operation operation) {
+  Fail(ErrorNumber::kPathFileAccessError, operation,
        "cannot create " + platform::AbsolutePath(path) + ": it is " + platform::KindOfFile(path) +
            ", not a regular file");
 }
@@ -145,10 +145,11 @@ std::string LongLine(int fd, const std::string& path) {
 
 }  // namespace
 
-TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity)
+TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity, const FileOperations& operations)
     : fd_(fd),
       writing_(writing),
       identity_(identity),
+      operations_(operations),
       reader_(reader_source_, writing ? 0 : kBlockSize, &reader_source_),
       // Not cleared: the pages of a block that a small file never fills are never touched.
       out_block_(writing ? new char[kBlockSize + kWritePadding] : nullptr) {}
@@ -157,58 +158,60 @@ TextLineFile::~TextLineFile() {
   if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
-TextLineFile& TextLineFile::OpenForReading(std::string_view name, CallSite site) {
-  CheckName(name, site);
+TextLineFile& TextLineFile::OpenForReading(std::string_view name, const FileOperations& operations) {
+  const Operation open = operations.open;
+  CheckName(name, open);
   const platform::ResolvedName resolved = platform::ResolveName(name);
-  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot open", name));
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, open, MissingDirectory("cannot open", name));
   const platform::OpenResult opened = platform::OpenExistingForReading(resolved.path);
   if (opened.error != 0) {
-    Fail(ErrorNumberFor(FileOperation::kOpenForReading, opened.error), site,
+    Fail(ErrorNumberFor(FileOperation::kOpenForReading, opened.error), open,
          SystemCause("cannot open", resolved.path, opened.error));
   }
-  TextLineFile& file = Register(opened.fd, false);
+  TextLineFile& file = Register(opened.fd, false, operations);
   file.path_ = resolved.path;
   return file;
 }
 
-TextLineFile& TextLineFile::OpenForWriting(std::string_view name, CallSite site) {
-  return OpenWriting(name, Lock::kNone, site);
+TextLineFile& TextLineFile::OpenForWriting(std::string_view name, const FileOperations& operations) {
+  return OpenWriting(name, Lock::kNone, operations);
 }
 
-TextLineFile& TextLineFile::OpenForWritingLocked(std::string_view name, CallSite site) {
-  return OpenWriting(name, Lock::kHeldToTheEnd, site);
+TextLineFile& TextLineFile::OpenForWritingLocked(std::string_view name, const FileOperations& operations) {
+  return OpenWriting(name, Lock::kHeldToTheEnd, operations);
 }
 
-TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, CallSite site) {
-  CheckName(name, site);
+TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const FileOperations& operations) {
+  const Operation open = operations.open;
+  CheckName(name, open);
   const platform::ResolvedName resolved = platform::ResolveName(name);
-  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, site, MissingDirectory("cannot create", name));
+  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, open, MissingDirectory("cannot create", name));
   platform::FileIdentity existing;
   if (resolved.exists && platform::IdentityOfPath(resolved.path, existing) && FindOpen(existing) != nullptr) {
-    Fail(ErrorNumber::kFileAlreadyOpen, site,
+    Fail(ErrorNumber::kFileAlreadyOpen, open,
          "cannot create " + platform::AbsolutePath(resolved.path) + ": the run has it open already");
   }
   const platform::OpenResult opened = platform::OpenRegularForWriting(resolved.path);
-  if (opened.not_regular) FailOnSpecialFile(resolved.path, site);
+  if (opened.not_regular) FailOnSpecialFile(resolved.path, open);
   if (opened.error != 0) {
     // With the directories resolved, a missing entry means a link into nowhere.
-    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), site,
+    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, opened.error, true), open,
          SystemCause("cannot create", resolved.path, opened.error));
   }
-  if (lock == Lock::kHeldToTheEnd) HoldLock(opened.fd, resolved.path, site);
+  if (lock == Lock::kHeldToTheEnd) HoldLock(opened.fd, resolved.path, open);
   if (const platform::SystemError error = platform::EmptyFile(opened.fd); error != 0) {
     platform::CloseFile(opened.fd);
-    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), site, SystemCause("cannot empty", resolved.path, error));
+    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), open, SystemCause("cannot empty", resolved.path, error));
   }
-  TextLineFile& file = Register(opened.fd, true);
+  TextLineFile& file = Register(opened.fd, true, operations);
   file.path_ = resolved.path;
   return file;
 }
 
-void TextLineFile::RefuseSpecialFile(std::string_view name, CallSite site) {
+void TextLineFile::RefuseSpecialFile(std::string_view name, Operation operation) {
   const platform::ResolvedName resolved = platform::ResolveName(name);
   if (resolved.exists && !resolved.directory_missing && platform::StatusOf(resolved.path).kind == platform::FileKind::kOther) {
-    FailOnSpecialFile(resolved.path, site);
+    FailOnSpecialFile(resolved.path, operation);
   }
 }
 
@@ -222,22 +225,22 @@ const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identit
 std::size_t TextLineFile::ReaderSource::ReadBlock(char* buffer, std::size_t capacity) {
   const platform::ReadResult result = platform::ReadSome(file_.fd_, buffer, capacity);
   if (result.error != 0) {
-    Fail(ErrorNumberFor(FileOperation::kRead, result.error), file_.site_,
+    Fail(ErrorNumberFor(FileOperation::kRead, result.error), file_.operations_.lines,
          SystemCause("cannot read", file_.path_, result.error));
   }
   return result.count;
 }
 
 void TextLineFile::ReaderSource::LineGrew(std::size_t length) {
-  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.site_, LongLine(file_.fd_, file_.path_));
-  file_.line_charge_.Hold(length, file_.site_);
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.operations_.lines, LongLine(file_.fd_, file_.path_));
+  file_.line_charge_.Hold(length, file_.operations_.lines);
 }
 
-void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
+void TextLineFile::WriteLineAcrossBlocks(std::string_view text) {
   for (const std::string_view part : {text, lines::kLineEnd}) {
     std::size_t taken = 0;
     while (taken < part.size()) {
-      if (out_filled_ == kBlockSize) HandOverBlock(site);
+      if (out_filled_ == kBlockSize) HandOverBlock();
       const std::size_t count = std::min(kBlockSize - out_filled_, part.size() - taken);
       std::memcpy(out_block_.get() + out_filled_, part.data() + taken, count);
       out_filled_ += count;
@@ -248,13 +251,13 @@ void TextLineFile::WriteLineAcrossBlocks(std::string_view text, CallSite site) {
 
 // A write the system cuts short or refuses closes the file at once, holding what the system
 // took; the rest is dropped and never written again.
-void TextLineFile::HandOverBlock(CallSite site) {
+void TextLineFile::HandOverBlock() {
   const platform::SystemError error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
   out_filled_ = 0;
   if (error == 0) return;
   platform::CloseFile(fd_);
   fd_ = -1;
-  Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path_, error));
+  Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines, SystemCause("cannot write", path_, error));
 }
 
 platform::SystemError TextLineFile::HandOverAndClose() {
@@ -269,11 +272,12 @@ platform::SystemError TextLineFile::HandOverAndClose() {
   return error != 0 ? error : close_error;
 }
 
-void TextLineFile::Close(CallSite site) {
+void TextLineFile::Close() {
   const platform::SystemError error = HandOverAndClose();
   const std::string path = error != 0 ? path_ : std::string();
+  const Operation close = operations_.close;
   Unregister(this);  // destroys this file
-  if (error != 0) Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), site, SystemCause("cannot write", path, error));
+  if (error != 0) Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), close, SystemCause("cannot write", path, error));
 }
 
 std::string TextLineFile::PastEnd() const {

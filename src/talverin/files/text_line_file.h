@@ -3,8 +3,9 @@
 // a time and takes whatever comes (a pipe or terminal is never waited on to fill a block);
 // writing hands a full block to the system once a byte is to be added to it, the rest at Close.
 // Every written line ends in CR LF; reading cuts lines by the rules of LineReader and refuses
-// lines of 32,767 bytes or more. Every failure ends the run with a Failure naming the caller's
-// site; nothing is returned as an error.
+// lines of 32,767 bytes or more. Every failure ends the run with a Failure naming the operation
+// that failed: opening the file, a line of it, or closing it, as the run named them for this
+// file when it opened it; nothing is returned as an error.
 //
 // Open files belong to the registry: Open* hands out a reference that stays valid until the
 // file is closed, and CloseAll closes whatever is still open, also after a failure, so that
@@ -24,6 +25,7 @@
 #include "base/lines/line_reader.h"
 #include "base/platform/posix_file.h"
 #include "talverin/failures/failure.h"
+#include "talverin/failures/operation.h"
 #include "talverin/files/text_store.h"
 
 namespace talverin {
@@ -36,16 +38,20 @@ class TextLineFile final {
   // The longest line a read gives; the line end is counted while a line is joined.
   static constexpr std::size_t kMaxLineLength = TextStore::kMaxTextLength - 1;
 
-  static TextLineFile& OpenForReading(std::string_view name, CallSite site = CallSite::current());
-  static TextLineFile& OpenForWriting(std::string_view name, CallSite site = CallSite::current());
+  // `operations` say which file of the run this is. Left out, a file opened for reading is
+  // taken for the text file, one opened for writing for the unsorted word file.
+  static TextLineFile& OpenForReading(std::string_view name, const FileOperations& operations = kTextFileOperations);
+  static TextLineFile& OpenForWriting(std::string_view name,
+                                      const FileOperations& operations = kUnsortedWordFileOperations);
   // OpenForWriting that takes an exclusive lock on the file before emptying it, so that two
   // runs never write one file at once. The lock stays held after Close, until CloseAll ends
   // the run, and no child process gets it. When another process holds a lock on the file,
   // "Permission denied", and the file is left as it was.
-  static TextLineFile& OpenForWritingLocked(std::string_view name, CallSite site = CallSite::current());
+  static TextLineFile& OpenForWritingLocked(std::string_view name,
+                                            const FileOperations& operations = kUnsortedWordFileOperations);
   // Ends the run with "Path/File access error" when `name` leads to a FIFO, socket or device,
   // which OpenForWriting refuses too: such a file cannot be taken over and emptied.
-  static void RefuseSpecialFile(std::string_view name, CallSite site = CallSite::current());
+  static void RefuseSpecialFile(std::string_view name, Operation operation);
   // Closes every open file, writing what each has pending, and gives up every lock held.
   // Failures here are not reported: it runs at the end of a run, and after a failure that is
   // being reported.
@@ -54,23 +60,21 @@ class TextLineFile final {
   static const TextLineFile* FindOpen(const platform::FileIdentity& identity);
 
   // The three line operations run once per word; their usual case is here, inline.
-  bool AtEnd(CallSite site = CallSite::current()) {
-    site_ = site;
+  bool AtEnd() {
     return reader_.AtEnd();
   }
   // The next line without its line end; valid until the next call on this file.
-  std::string_view ReadLine(CallSite site = CallSite::current()) {
-    site_ = site;
+  std::string_view ReadLine() {
     line_charge_.Release();
     std::string_view line;
-    if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, site, PastEnd());
+    if (!reader_.ReadLine(line)) Fail(ErrorNumber::kInputPastEndOfFile, operations_.lines, PastEnd());
     return line;
   }
   // ReadLine into a text of the caller's: the line and its copy are one text, charged once.
-  void ReadLineInto(Text& text, CallSite site = CallSite::current()) {
-    const std::string_view line = ReadLine(site);
+  void ReadLineInto(Text& text) {
+    const std::string_view line = ReadLine();
     line_charge_.Release();
-    text.Assign(line, site);
+    text.Assign(line, operations_.lines);
   }
   // ReadLine for each next line that lies whole in the block buffer, handing each to
   // `on_line(line)`, valid during that call; stops where a line needs the next block or a closer
@@ -78,8 +82,7 @@ class TextLineFile final {
   // that line, and returns false. Each line is refused and charged to the store as ReadLine
   // refuses and charges it.
   template <typename OnLine>
-  bool ReadWholeLines(OnLine on_line, CallSite site = CallSite::current()) {
-    site_ = site;
+  bool ReadWholeLines(OnLine on_line) {
     return reader_.ReadWholeLines([&](std::string_view line) {
       reader_source_.LineGrew(line.size());
       return on_line(line);
@@ -92,24 +95,22 @@ class TextLineFile final {
   // line is read by ReadLine, which charges and refuses it. Empty when the next line is not
   // such a line. The last line is left charged.
   static constexpr std::size_t kReadPadding = lines::LineReader::kScanPadding;
-  std::string_view TakeWholeLines(std::size_t texts_per_line, CallSite site = CallSite::current()) {
-    site_ = site;
+  std::string_view TakeWholeLines(std::size_t texts_per_line) {
     line_charge_.Release();
     const std::size_t share = (TextStore::kCapacity - TextStore::InUse()) / texts_per_line;
     const std::size_t longest = share > TextStore::kOverheadPerText ? share - TextStore::kOverheadPerText : 0;
     std::size_t last_line_length = 0;
     const std::string_view lines = reader_.TakeWholeLines(longest, last_line_length);
-    if (!lines.empty()) line_charge_.Hold(last_line_length, site);
+    if (!lines.empty()) line_charge_.Hold(last_line_length, operations_.lines);
     return lines;
   }
   // Reads past each next line that equals `line` and lies whole in the block with a CR LF
   // end, as ReadLine would one by one; the copies, all of one length, are charged once.
   // REQUIRES: `line` holds no CR or LF.
-  void SkipLinesEqualTo(std::string_view line, CallSite site = CallSite::current()) {
-    site_ = site;
-    reader_.SkipLinesEqualTo(line, [&] { line_charge_.Hold(line.size(), site); });
+  void SkipLinesEqualTo(std::string_view line) {
+    reader_.SkipLinesEqualTo(line, [&] { line_charge_.Hold(line.size(), operations_.lines); });
   }
-  void WriteLine(std::string_view text, CallSite site = CallSite::current()) {
+  void WriteLine(std::string_view text) {
     // A block filled to the last byte stays pending until more is written or the file closes.
     if (out_filled_ + text.size() + kLineEndSize <= kBlockSize) {
       char* out = out_block_.get() + out_filled_;
@@ -119,7 +120,7 @@ class TextLineFile final {
       out_filled_ += text.size() + kLineEndSize;
       return;
     }
-    WriteLineAcrossBlocks(text, site);
+    WriteLineAcrossBlocks(text);
   }
   // Bytes that must be readable after each text handed to a PaddedLineWriter.
   static constexpr std::size_t kWritePadding = 16;
@@ -131,7 +132,7 @@ class TextLineFile final {
   class PaddedLineWriter {
    public:
     explicit PaddedLineWriter(TextLineFile& file) : file_(file), block_(file.out_block_.get()), filled_(file.out_filled_) {}
-    void Write(std::string_view text, CallSite site = CallSite::current()) {
+    void Write(std::string_view text) {
       if (text.size() <= kWritePadding && filled_ + text.size() + kLineEndSize <= kBlockSize) {
         std::memcpy(block_ + filled_, text.data(), kWritePadding);  // at most into the block's padding
         std::memcpy(block_ + filled_ + text.size(), lines::kLineEnd.data(), kLineEndSize);
@@ -139,7 +140,7 @@ class TextLineFile final {
         return;
       }
       file_.out_filled_ = filled_;
-      file_.WriteLine(text, site);
+      file_.WriteLine(text);
       filled_ = file_.out_filled_;
     }
     void Finish() { file_.out_filled_ = filled_; }
@@ -150,12 +151,14 @@ class TextLineFile final {
     std::size_t filled_;
   };
   // REQUIRES: the file is not used afterwards.
-  void Close(CallSite site = CallSite::current());
+  void Close();
 
   const platform::FileIdentity& identity() const { return identity_; }
+  // The operation a failing read or write of a line of this file is.
+  Operation lines_operation() const { return operations_.lines; }
 
   // Built only by the Open* functions; public for the registry's storage.
-  TextLineFile(int fd, bool writing, platform::FileIdentity identity);
+  TextLineFile(int fd, bool writing, platform::FileIdentity identity, const FileOperations& operations);
   ~TextLineFile();  // closes a file still open without handing anything over
   TextLineFile(const TextLineFile&) = delete;
   TextLineFile& operator=(const TextLineFile&) = delete;
@@ -175,13 +178,13 @@ class TextLineFile final {
   static constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
 
   enum class Lock { kNone, kHeldToTheEnd };
-  static TextLineFile& OpenWriting(std::string_view name, Lock lock, CallSite site);
+  static TextLineFile& OpenWriting(std::string_view name, Lock lock, const FileOperations& operations);
 
   // The explanation of a read past the file's last line.
   std::string PastEnd() const;
 
-  void WriteLineAcrossBlocks(std::string_view text, CallSite site);
-  void HandOverBlock(CallSite site);
+  void WriteLineAcrossBlocks(std::string_view text);
+  void HandOverBlock();
   // Hands over what is pending and closes the platform file; the first error, if any.
   platform::SystemError HandOverAndClose();
 
@@ -189,7 +192,7 @@ class TextLineFile final {
   bool writing_;
   std::string path_;  // as resolved, for the explanation of a failure
   platform::FileIdentity identity_;
-  CallSite site_;  // the caller of the operation in progress, for failures deep in a read
+  FileOperations operations_;
   ReaderSource reader_source_{*this};
   lines::LineReader reader_;
   StoreCharge line_charge_;  // the line last read

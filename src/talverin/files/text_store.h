@@ -42,10 +42,10 @@ class StoreCharge {
   StoreCharge& operator=(const StoreCharge&) = delete;
   ~StoreCharge() { Release(); }
 
-  void Hold(std::size_t length, CallSite site) {
+  void Hold(std::size_t length, Operation operation) {
     const std::size_t cost = TextStore::CostOf(length);
     if (cost > cost_ && TextStore::in_use_ - cost_ + cost > TextStore::kCapacity) {
-      Fail(ErrorNumber::kOutOfStringSpace, site, StoreFull(length, TextStore::in_use_ - cost_));
+      Fail(ErrorNumber::kOutOfStringSpace, operation, StoreFull(length, TextStore::in_use_ - cost_));
     }
     TextStore::in_use_ = TextStore::in_use_ - cost_ + cost;
     cost_ = cost;
@@ -66,9 +66,9 @@ class StoreCharge {
 
 // Ends the run with "Illegal function call" when a join would make a text longer than a
 // text can be.
-inline void CheckJoinedLength(std::size_t length, CallSite site) {
+inline void CheckJoinedLength(std::size_t length, Operation operation) {
   if (length > TextStore::kMaxTextLength) {
-    Fail(ErrorNumber::kIllegalFunctionCall, site,
+    Fail(ErrorNumber::kIllegalFunctionCall, operation,
          "a text of " + Grouped(length) + " bytes would be longer than " + Grouped(TextStore::kMaxTextLength));
   }
 }
@@ -78,9 +78,9 @@ inline void CheckJoinedLength(std::size_t length, CallSite site) {
 // few loads and stores.
 class Text {
  public:
-  void Assign(std::string_view bytes, CallSite site = CallSite::current()) {
-    CheckJoinedLength(bytes.size(), site);
-    charge_.Hold(bytes.size(), site);
+  void Assign(std::string_view bytes, Operation operation) {
+    CheckJoinedLength(bytes.size(), operation);
+    charge_.Hold(bytes.size(), operation);
     if (bytes.size() > capacity_) Grow(bytes.size());
     lines::CopyShort(bytes_.get(), bytes.data(), bytes.size());
     size_ = bytes.size();

@@ -38,7 +38,7 @@ void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
   try {
     BuildWordList(console, JoinArguments(argc, argv));
   } catch (const std::bad_alloc&) {
-    Fail(ErrorNumber::kOutOfMemory, CallSite::current());
+    Fail(ErrorNumber::kOutOfMemory, Operation::kRunOutOfMemory);
   }
 }
 

@@ -18,9 +18,9 @@ constexpr std::string_view kWordListSuffix = "wrd";
 // How the word list is named on the console; the file itself ends in kWordListSuffix.
 constexpr std::string_view kWordListDisplaySuffix = "WRD";
 
-std::string BaseName(std::string_view command_tail, CallSite site) {
+std::string BaseName(std::string_view command_tail) {
   if (command_tail.size() < kDroppedFromTail) {
-    Fail(ErrorNumber::kIllegalFunctionCall, site,
+    Fail(ErrorNumber::kIllegalFunctionCall, Operation::kFormBaseName,
          "the command tail " + Quoted(command_tail) + " is shorter than " + std::to_string(kDroppedFromTail) +
              " characters, which the base name drops");
   }
@@ -29,15 +29,15 @@ std::string BaseName(std::string_view command_tail, CallSite site) {
 
 std::string DerivedName(const std::string& base_name, std::string_view suffix) {
   std::string name = base_name + std::string(suffix);
-  CheckJoinedLength(name.size(), CallSite::current());
+  CheckJoinedLength(name.size(), Operation::kFormFileNames);
   return name;
 }
 
 }  // namespace
 
-RunNames FormRunNames(std::string_view command_tail, CallSite site) {
+RunNames FormRunNames(std::string_view command_tail) {
   RunNames names;
-  names.base = BaseName(command_tail, site);
+  names.base = BaseName(command_tail);
   names.unsorted_word_file = DerivedName(names.base, kUnsortedSuffix);
   names.sorted_word_file = DerivedName(names.base, kSortedSuffix);
   names.word_list = DerivedName(names.base, kWordListSuffix);
@@ -45,12 +45,12 @@ RunNames FormRunNames(std::string_view command_tail, CallSite site) {
   return names;
 }
 
-void RefuseNamesOfText(const RunNames& names, const TextLineFile& text, CallSite site) {
+void RefuseNamesOfText(const RunNames& names, const TextLineFile& text) {
   for (const std::string* name : {&names.unsorted_word_file, &names.sorted_word_file, &names.word_list}) {
     const platform::ResolvedName resolved = platform::ResolveName(*name);
     platform::FileIdentity identity;
     if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == text.identity()) {
-      Fail(ErrorNumber::kFileAlreadyOpen, site,
+      Fail(ErrorNumber::kFileAlreadyOpen, kUnsortedWordFileOperations.open,
            Quoted(*name) + " would be " + platform::AbsolutePath(resolved.path) + ", the text file itself");
     }
   }

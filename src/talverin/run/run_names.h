@@ -20,12 +20,13 @@ struct RunNames {
   std::string word_list_display;
 };
 
-// "Illegal function call" at `site` for a tail of fewer than three characters; then the same
-// for a name longer than a text can be.
-RunNames FormRunNames(std::string_view command_tail, CallSite site = CallSite::current());
+// "Illegal function call" for a tail of fewer than three characters; then the same for a name
+// longer than a text can be.
+RunNames FormRunNames(std::string_view command_tail);
 
 // The text file must never be overwritten: a name of the run that leads to the text file
-// itself (a tail ending in WRD, a link) is "File already open" before any file is created.
-void RefuseNamesOfText(const RunNames& names, const TextLineFile& text, CallSite site = CallSite::current());
+// itself (a tail ending in WRD, a link) is "File already open" before any file is created,
+// as a failure of creating the unsorted word file, the first of them.
+void RefuseNamesOfText(const RunNames& names, const TextLineFile& text);
 
 }  // namespace talverin

@@ -11,7 +11,7 @@ std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file
   std::int64_t number_of_words = 0;
   // Locked to the end of the run: another run of the same base name (book.txt and Book.txt)
   // would otherwise sort and collapse this run's words, or the other way round.
-  TextLineFile& unsorted = TextLineFile::OpenForWritingLocked(unsorted_word_file);
+  TextLineFile& unsorted = TextLineFile::OpenForWritingLocked(unsorted_word_file, kUnsortedWordFileOperations);
   WordScanner scanner(unsorted, number_of_words);
   scanner.ScanFile(text);
   unsorted.Close();
@@ -19,15 +19,14 @@ std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file
   return number_of_words;
 }
 
-void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted,
-                         CallSite open_sorted) {
+void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted) {
   if (sorted == SortedWordFile::kCountsAsMissing) {
-    Fail(ErrorNumber::kFileNotFound, open_sorted,
+    Fail(ErrorNumber::kFileNotFound, kSortedWordFileOperations.open,
          "the sort command failed and left " + platform::AbsolutePath(platform::ResolveName(sorted_word_file).path) +
              " as an earlier run made it");
   }
-  TextLineFile& sorted_words = TextLineFile::OpenForReading(sorted_word_file, open_sorted);
-  TextLineFile& words = TextLineFile::OpenForWriting(word_list);
+  TextLineFile& sorted_words = TextLineFile::OpenForReading(sorted_word_file, kSortedWordFileOperations);
+  TextLineFile& words = TextLineFile::OpenForWriting(word_list, kWordListOperations);
   CollapseDuplicates(sorted_words, words);
   words.Close();
   sorted_words.Close();

@@ -19,8 +19,7 @@ namespace talverin {
 std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file);
 
 // Writes the word list from the sorted word file and closes both. A sorted word file that
-// counts as missing fails at `open_sorted`, as a missing one does.
-void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted,
-                         CallSite open_sorted = CallSite::current());
+// counts as missing fails as a missing one does, where it would be opened.
+void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted);
 
 }  // namespace talverin

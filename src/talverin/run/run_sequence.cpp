@@ -30,8 +30,8 @@ void BuildWordList(Console& console, std::string_view raw_tail) {
   console.SetForeground(Console::kTextColour);
 
   Text command_tail;
-  command_tail.Assign(TakeCommandTail(raw_tail));
-  TextLineFile& text = TextLineFile::OpenForReading(command_tail.view());
+  command_tail.Assign(TakeCommandTail(raw_tail), Operation::kTakeCommandTail);
+  TextLineFile& text = TextLineFile::OpenForReading(command_tail.view(), kTextFileOperations);
   const RunNames names = FormRunNames(command_tail.view());
   RefuseNamesOfText(names, text);
   const std::int64_t number_of_words = ScanWords(text, names.unsorted_word_file);

@@ -39,25 +39,26 @@ std::size_t SortCommandLineLength(std::string_view unsorted_name, std::string_vi
 
 }  // namespace
 
-SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name, CallSite site) {
+SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name) {
+  constexpr Operation kStart = Operation::kStartSortCommand;
   if (SortCommandLineLength(unsorted_name, sorted_name) > kMaxSortCommandLine) {
-    Fail(ErrorNumber::kIllegalFunctionCall, site,
+    Fail(ErrorNumber::kIllegalFunctionCall, kStart,
          "the sort command line \"" + std::string(kSortCommand) + " " + unsorted_name + " " + sorted_name + "\" has " +
              std::to_string(SortCommandLineLength(unsorted_name, sorted_name)) + " characters, more than " +
              std::to_string(kMaxSortCommandLine) + ": use a shorter name, or run talverin in the file's directory");
   }
   const std::optional<std::string> program = platform::FindProgram(std::string(kSortCommand));
   if (!program) {
-    Fail(ErrorNumber::kIllegalFunctionCall, site,
+    Fail(ErrorNumber::kIllegalFunctionCall, kStart,
          std::string(kSortCommand) + " not found on PATH or beside " + platform::RunningExecutable());
   }
   // The sort command would write such a file in order, waiting for a reader or writing to a
   // device, rather than replace it.
-  TextLineFile::RefuseSpecialFile(sorted_name, site);
+  TextLineFile::RefuseSpecialFile(sorted_name, kStart);
   const std::optional<platform::FileStamp> before = StampOf(sorted_name);
   const platform::ChildEnd end = platform::RunAndWait(*program, {AsArgument(unsorted_name), AsArgument(sorted_name)});
-  if (end.start_error == ENOMEM) Fail(ErrorNumber::kOutOfMemory, site, CannotStart(*program, end.start_error));
-  if (end.start_error != 0) Fail(ErrorNumber::kIllegalFunctionCall, site, CannotStart(*program, end.start_error));
+  if (end.start_error == ENOMEM) Fail(ErrorNumber::kOutOfMemory, kStart, CannotStart(*program, end.start_error));
+  if (end.start_error != 0) Fail(ErrorNumber::kIllegalFunctionCall, kStart, CannotStart(*program, end.start_error));
   if (end.succeeded || !before || StampOf(sorted_name) != before) return SortedWordFile::kAsLeft;
   return SortedWordFile::kCountsAsMissing;
 }

@@ -18,7 +18,7 @@ enum class SortedWordFile {
 };
 
 // Runs the sort command with the two files' names, each passed as one whole argument.
-[[nodiscard]] SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name,
-                                         CallSite site = CallSite::current());
+// Every failure here is one of starting the sort command.
+[[nodiscard]] SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name);
 
 }  // namespace talverin

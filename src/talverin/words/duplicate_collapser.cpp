@@ -35,7 +35,7 @@ void CollapseDuplicates(TextLineFile& sorted_word_file, TextLineFile& word_list)
       return !skip_copies;
     }
     word_list.WriteLine(previous.view());
-    previous.Assign(current);
+    previous.Assign(current, sorted_word_file.lines_operation());
     return true;
   };
   // Most lines lie whole in the block just read: they are taken, and copies skipped, until a

@@ -169,24 +169,24 @@ void WordScanner::WriteWords(std::string_view text) {
   number_of_words_ += words;
 }
 
-void WordScanner::ScanFile(TextLineFile& text, CallSite site) {
+void WordScanner::ScanFile(TextLineFile& text) {
   // Most lines lie whole in the block just read and are scanned together, straight from the
   // block, as one stretch; the rest one by one. A line in a stretch, its pending word and the
   // word's lower-cased copy, three texts at most of the line's length, must fit beside what
   // the store holds, so that no word of the stretch needs its own charge; a longer line is
   // read and scanned on its own.
   constexpr std::size_t kTextsPerLine = 3;
-  while (!text.AtEnd(site)) {
-    ScanLine(text.ReadLine(site));
-    const std::string_view lines = text.TakeWholeLines(kTextsPerLine, site);
+  while (!text.AtEnd()) {
+    ScanLine(text.ReadLine());
+    const std::string_view lines = text.TakeWholeLines(kTextsPerLine);
     if (!lines.empty()) WriteWords<Reach::kWindowBeyond>(lines);
   }
 }
 
 // The word is already lower-cased; the copy is charged as the store counts it.
 void WordScanner::WriteWordCharged(std::string_view word) {
-  pending_word_charge_.Hold(word.size(), CallSite::current());
-  lowered_copy_charge_.Hold(word.size(), CallSite::current());
+  pending_word_charge_.Hold(word.size(), Operation::kHoldWord);
+  lowered_copy_charge_.Hold(word.size(), Operation::kHoldWord);
   ++number_of_words_;
   unsorted_word_file_.WriteLine(word);
   lowered_copy_charge_.Release();

@@ -22,8 +22,8 @@ class WordScanner {
   // Writes the line's words in the order they stand. The line, the pending word and its
   // lower-cased copy are held in the text store together while a word is written.
   void ScanLine(std::string_view line);
-  // ScanLine for every line of `text` from where it stands to its end; reads fail at `site`.
-  void ScanFile(TextLineFile& text, CallSite site = CallSite::current());
+  // ScanLine for every line of `text` from where it stands to its end.
+  void ScanFile(TextLineFile& text);
 
  private:
   // How far past a text's end its bytes may be read: not at all, or a 64-byte window.

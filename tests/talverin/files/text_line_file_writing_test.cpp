@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "failure_of.h"
 #include "talverin/files/text_line_file.h"
@@ -109,26 +110,23 @@ class FileSizeLimit {
 };
 
 // The lines are written a block at a time, so a write the system cuts short shows at the call
-// that handed a block over: the WriteLine that went past a full block, or Close for the rest.
+// that handed a block over: the WriteLine that went past a full block, or Close for the rest;
+// the failure names writing or closing the file.
 TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatHandedTheBlockOver) {
   const std::string line = "abcdefgh";  // 10 bytes with its line end
   for (const std::size_t lines : {std::size_t{200}, 2 * kBlock / 10}) {
     TempDir dir;
     std::size_t given = 0;
-    unsigned failing_line = 0;
-    unsigned write_line = 0;
-    unsigned close_line = 0;
+    std::optional<Operation> failing;
     {
       const FileSizeLimit limit(1000);
       TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
       try {
-        write_line = __LINE__ + 1;
         for (; given < lines * 10; given += 10) file.WriteLine(line);
-        close_line = __LINE__ + 1;
         file.Close();
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), ErrorNumber::kDiskFull);
-        failing_line = failure.site().line();
+        failing = failure.operation();
       }
       TextLineFile::CloseAll();
     }
@@ -137,9 +135,9 @@ TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatHandedTheBlockOver) {
     while (lines_up_to_limit.size() < 1000) lines_up_to_limit += line + "\r\n";
     EXPECT_EQ(ReadFile(dir / "out"), lines_up_to_limit.substr(0, 1000));
     if (lines == 200) {
-      EXPECT_EQ(failing_line, close_line);
+      EXPECT_EQ(failing, Operation::kCloseUnsortedWordFile);
     } else {
-      EXPECT_EQ(failing_line, write_line);
+      EXPECT_EQ(failing, Operation::kWriteUnsortedWordFile);
       EXPECT_EQ(given, kBlock / 10 * 10);  // the line that went past the block's last byte
     }
   }
