@@ -33,7 +33,8 @@ constexpr platform::OptionDefinition kOptionDefinitions[] = {
 }
 
 // A size such as "64M": decimal digits, then an optional K, M, G or T (powers of 1024, either
-// letter case); no suffix means bytes. Empty when malformed, zero or too large.
+// letter case); no suffix means bytes. Empty when malformed or too large; zero is a size like
+// any other below the smallest budget (memory_budget.h raises it).
 std::optional<std::size_t> ParseSize(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
@@ -53,7 +54,7 @@ std::optional<std::size_t> ParseSize(const std::string& text) {
     if (value > (kMax - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
-  if (value == 0 || value > (kMax >> shift)) return std::nullopt;
+  if (value > (kMax >> shift)) return std::nullopt;
   return value << shift;
 }
 

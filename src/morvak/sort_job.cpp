@@ -30,7 +30,7 @@ void RunSort(const SortRequest& request, Progress& progress) {
   settings.mode = request.mode;
   const std::size_t buffer_size = BufferSizeFor(request.memory_budget);
   if (standard_input) input = OpenStandardInput(settings.spill_directory, buffer_size, progress);
-  progress.SetInputSize(input->size());
+  progress.StartReading(input->size());
   FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size);
   SortInto(*input, settings, writer, progress);
   writer.Flush();

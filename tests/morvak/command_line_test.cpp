@@ -24,7 +24,6 @@ TEST(MorvakCommandLineTest, UsageErrorsExitTwoAndTouchNothing) {
       {{"-ux", "in", "out"}, "invalid option '-x'"},
       {{"--colour", "in", "out"}, "unrecognized option '--colour'"},
       {{"-S", "lots", "in", "out"}, "invalid memory size 'lots'"},
-      {{"--memory=0", "in", "out"}, "invalid memory size '0'"},
       {{"--memory=12Q", "in", "out"}, "invalid memory size '12Q'"},
       {{"in", "out", "-S"}, "option '-S' requires an argument"},
       {{"in", "out", "--mem"}, "option '--memory' requires an argument"},
@@ -89,6 +88,7 @@ TEST(MorvakCommandLineTest, EverySpellingOfTheOptionsSorts) {
       {"in", "-S", "1M", "out"},       {"-T.", "in", "out"},         {"-T", ".", "in", "out"},
       {"--temp-dir=.", "in", "out"},   {"--te", ".", "in", "out", "-S1G"},
       {"--", "in", "out"},             {"-uS1M", "in", "out"},      {"in", "out", "--un"},
+      {"-S0", "in", "out"},            {"-S", "1", "in", "out"},
       {"-o", "out", "in"},             {"in", "--output=out"},      {"-oout", "in"},
   };
   for (const std::vector<std::string>& arguments : kSpellings) {
@@ -115,7 +115,7 @@ TEST(MorvakCommandLineTest, SizesParseWithSuffixes) {
   };
   const SizeCase kSizes[] = {
       {"100", 100},          {"1k", 1024},      {"64K", 64 * 1024},          {"3M", 3 << 20},
-      {"2G", std::size_t{2} << 30}, {"1T", std::size_t{1} << 40}, {"", std::nullopt},  {"0", std::nullopt},
+      {"2G", std::size_t{2} << 30}, {"1T", std::size_t{1} << 40}, {"", std::nullopt},  {"0", 0}, {"0K", 0},
       {"M", std::nullopt},   {"1MB", std::nullopt}, {"-1", std::nullopt},  {"99999999999999999999", std::nullopt},
       {"20000000T", std::nullopt},
   };

@@ -15,10 +15,7 @@ constexpr std::uint64_t kRedrawMs = 250;
 // Narrower than the narrowest usual terminal, so the line never wraps and one CR returns to
 // its start.
 constexpr std::size_t kMaxWidth = 79;
-constexpr double kBytesPerMegabyte = 1e6;
 constexpr char kReturn = '\r';
-
-double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / kBytesPerMegabyte; }
 
 // Only blanks and CRs: no escape sequence, so it works on any terminal, "dumb" ones too.
 std::string Blanking(std::size_t width) {
@@ -38,35 +35,11 @@ Progress Progress::OnStandardError(std::string_view stop_message) {
   return progress;
 }
 
-void Progress::StartMerge(std::uint64_t spill_bytes) {
-  if (!enabled_) return;
-  merging_ = true;
-  merge_bytes_ = spill_bytes;
-  merged_bytes_ = 0;
-  DrawIfDue();
-}
-
 void Progress::DrawIfDue() {
   const std::uint64_t now = platform::MonotonicMilliseconds();
   if (now < next_draw_ms_) return;
   next_draw_ms_ = now + kRedrawMs;
   Draw();
-}
-
-std::string Progress::Text() const {
-  char text[kMaxWidth + 1];
-  int size = 0;
-  if (input_size_) {
-    size = std::snprintf(text, sizeof text, "morvak: %.1f MB of %.1f MB read", Megabytes(read_bytes_),
-                         Megabytes(*input_size_));
-  } else {
-    size = std::snprintf(text, sizeof text, "morvak: %.1f MB read", Megabytes(read_bytes_));
-  }
-  if (merging_ && size >= 0 && static_cast<std::size_t>(size) < sizeof text) {
-    std::snprintf(text + size, sizeof text - static_cast<std::size_t>(size), ", runs merged %.1f of %.1f MB",
-                  Megabytes(merged_bytes_), Megabytes(merge_bytes_));
-  }
-  return text;
 }
 
 void Progress::Draw() {
@@ -75,7 +48,7 @@ void Progress::Draw() {
     const platform::CleanupSignalsBlocked blocked;
     platform::InstallCleanupSignals(Blanking(kMaxWidth) + stop_message_);
   }
-  const std::string text = Text();
+  const std::string text = figures_.Text();
   std::string line(1, kReturn);
   line += text;
   // Blanks over whatever a longer line before left.

@@ -34,6 +34,8 @@ std::unique_ptr<InputFile> OpenStandardInput(const std::string& spool_directory,
   const platform::OpenResult spool = platform::CreateNamelessFile(spool_directory);
   if (spool.fd < 0) FailOnFile("cannot create temporary file in", directory, spool.error);
   std::unique_ptr<InputFile> spooled = InputFile::Adopt(spool.fd, std::string(kStandardStream), progress);
+  // The copy is a pass of its own, of a size not known in advance.
+  progress.StartReading(std::nullopt);
   std::vector<char> buffer(buffer_size);
   while (const std::size_t got = standard->ReadBlock(buffer.data(), buffer.size())) {
     const platform::WriteResult written = platform::WriteAll(spool.fd, buffer.data(), got);
