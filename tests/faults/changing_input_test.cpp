@@ -1,15 +1,21 @@
 // Inputs that change while they are read. A FIFO delivers the text in pieces of any size, cut
 // anywhere, CR LF pairs and words included, and must give the same run as the whole file.
-// A file another process appends to is read up to wherever its end was when a read came back
-// empty: the run is then the complete run of a beginning of the final file.
+// A file appended to while it is read is read up to wherever its end is when a read comes back
+// empty; the test appends at a known point, after the first read of the file has come back.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
 #include <thread>
 
 #include "e2e_fixture.h"
@@ -57,43 +63,71 @@ TEST(ChangingInput, FifoInPiecesGivesTheWholeRun) {
   EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"}));
 }
 
-std::vector<std::string> LinesOf(const std::string& file) { return reference::CutLines(file); }
+// Runs the traced program `child` until a read of `path` comes back with bytes; then calls
+// `act` and lets the program go on untraced. False when the program ended first, or when it
+// cannot be traced here.
+bool ActAfterTheFirstReadOf(pid_t child, const std::string& path, const std::function<void()>& act) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // stopped at its exec
+  if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return false;
+  const std::string descriptors = "/proc/" + std::to_string(child) + "/fd/";
+  int delivered = 0;  // a signal the program got, passed on
+  std::uint64_t call = 0, fd = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, child, nullptr, delivered) != 0) return false;
+    delivered = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      delivered = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      call = info.entry.nr;
+      fd = info.entry.args[0];
+      continue;
+    }
+    if (info.op != PTRACE_SYSCALL_INFO_EXIT || (call != SYS_read && call != SYS_pread64) || info.exit.rval <= 0) {
+      continue;
+    }
+    char target[4096];
+    const ssize_t length = ::readlink((descriptors + std::to_string(fd)).c_str(), target, sizeof target);
+    if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == path) {
+      act();
+      return ::ptrace(PTRACE_DETACH, child, nullptr, 0) == 0;
+    }
+  }
+}
 
-TEST(ChangingInput, FileAppendedToWhileReadGivesTheRunOfABeginning) {
+// Appended to once the first read of it has come back, at a point where the reader has not yet
+// met the file's end: the run reads on to the new end and is the whole final file's.
+TEST(ChangingInput, FileAppendedToAfterItsFirstReadIsReadToItsNewEnd) {
   const std::string start = MixedText();
+  std::string appended;
+  for (std::size_t i = 0; i < 3000; ++i) appended += "Appended " + WordFor(i) + "-line\r\n";
+  const RunFiles model = ModelRun(start + appended);
   TempDir work;
   WriteFile(work / "book.txt", start);
-  // Another process appends line after line, one write each, while the run reads.
-  const pid_t appender = ::fork();
-  ASSERT_GE(appender, 0);
-  if (appender == 0) {
-    const int fd = ::open((work / "book.txt").c_str(), O_WRONLY | O_APPEND);
-    for (std::size_t i = 0; i < 50000; ++i) {
-      const std::string line = "Appended " + WordFor(i) + "-line\r\n";
-      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
-    }
-    ::_exit(0);
-  }
   RealSort sort;
-  const RunResult result = RunProgram(TalverinBinary(), sort.In(work.path(), {"book.txt"}));
-  int status = 0;
-  ::waitpid(appender, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  TempDir capture;
+  RunOptions options = sort.In(work.path(), {"book.txt"});
+  options.traced = true;
+  const pid_t child = StartProgram(TalverinBinary(), options, capture / "out", capture / "err");
+  const bool acted = ActAfterTheFirstReadOf(child, std::filesystem::canonical(work / "book.txt"), [&] {
+    const int fd = ::open((work / "book.txt").c_str(), O_WRONLY | O_APPEND);
+    EXPECT_TRUE(fd >= 0 && ::write(fd, appended.data(), appended.size()) == static_cast<ssize_t>(appended.size()));
+    ::close(fd);
+  });
+  if (!acted) ::kill(child, SIGKILL);
+  const RunResult result = WaitForProgram(child, capture / "out", capture / "err");
+  if (!acted) GTEST_SKIP() << "the program could not be traced to its first read";
 
-  // The words read are those of the final file, except that the last may be cut short where
-  // the read stopped; and all of the text there before the run began was read.
-  const std::string final_text = ReadFile(work / "book.txt");
-  const std::vector<std::string> read = LinesOf(ReadFile(work / "BOOK.uw"));
-  const std::vector<std::string> all = LinesOf(ModelRun(final_text).unsorted);
-  const std::vector<std::string> before = LinesOf(ModelRun(start).unsorted);
-  ASSERT_GE(read.size(), before.size());
-  ASSERT_LE(read.size(), all.size());
-  for (std::size_t i = 0; i + 1 < read.size(); ++i) ASSERT_EQ(read[i], all[i]) << i;
-  EXPECT_EQ(all[read.size() - 1].compare(0, read.back().size(), read.back()), 0) << read.back();
-  EXPECT_EQ(result.output, kBanner + Count(read.size()) + Creating("BOOK.WRD"));
+  std::size_t words = 0;
+  for (char c : model.unsorted) words += c == '\n';
+  EXPECT_EQ(result.output, kBanner + Count(words) + Creating("BOOK.WRD"));
   EXPECT_EQ(result.exit_status, 0);
-  // The later phases see only the unsorted word file, which no longer changes.
-  const RunFiles model = ModelRun(ReadFile(work / "BOOK.uw"));
+  EXPECT_TRUE(SameFile(work / "BOOK.uw", model.unsorted));
   EXPECT_TRUE(SameFile(work / "BOOK.sw", model.sorted));
   EXPECT_TRUE(SameFile(work / "BOOK.wrd", model.word_list));
 }

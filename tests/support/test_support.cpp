@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,7 @@ pid_t StartProgram(const std::string& program, const RunOptions& options, const 
     const rlimit limit{*options.open_files_limit, *options.open_files_limit};
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
+  if (options.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(127);
   ::execve(program.c_str(), argv.data(), envp.data());
   ::_exit(127);
 }

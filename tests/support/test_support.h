@@ -71,6 +71,7 @@ struct RunOptions {
   std::optional<std::string> standard_input_file = {};  // default /dev/null
   std::optional<rlim_t> file_size_limit = {};           // RLIMIT_FSIZE, with SIGXFSZ ignored
   std::optional<rlim_t> open_files_limit = {};          // RLIMIT_NOFILE
+  bool traced = false;  // traced by the test (PTRACE_TRACEME), so it stops at its exec
 };
 
 struct RunResult {
