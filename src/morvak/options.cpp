@@ -24,11 +24,11 @@ constexpr platform::OptionDefinition kOptionDefinitions[] = {
 [[noreturn]] void FailRefused(const platform::CommandLine& line) {
   switch (line.problem) {
     case platform::CommandLineProblem::kMissingValue:
-      FailUsage("option '" + line.refused + "' requires an argument");
+      FailUsage("option " + Quoted(line.refused) + " requires an argument");
     case platform::CommandLineProblem::kUnexpectedValue:
-      FailUsage("option '" + line.refused + "' doesn't allow an argument");
+      FailUsage("option " + Quoted(line.refused) + " doesn't allow an argument");
     default:
-      FailUsage((line.refused.starts_with("--") ? "unrecognized option '" : "invalid option '") + line.refused + "'");
+      FailUsage((line.refused.starts_with("--") ? "unrecognized option " : "invalid option ") + Quoted(line.refused));
   }
 }
 
@@ -60,7 +60,7 @@ std::optional<std::size_t> ParseSize(const std::string& text) {
 
 void SetMemory(Options& options, const std::string& value) {
   options.memory_bytes = ParseSize(value);
-  if (!options.memory_bytes) FailUsage("invalid memory size '" + value + "'");
+  if (!options.memory_bytes) FailUsage("invalid memory size " + Quoted(value));
 }
 
 void SetTempDirectory(Options& options, const std::string& value) {
@@ -79,7 +79,7 @@ OutputMode ModeOf(bool unique, bool count, bool by_count) {
 }
 
 void SetOutput(std::optional<std::string>& output, const std::string& value) {
-  if (output && *output != value) FailUsage("several OUTPUTs given: '" + *output + "' and '" + value + "'");
+  if (output && *output != value) FailUsage("several OUTPUTs given: " + Quoted(*output) + " and " + Quoted(value));
   output = value;
 }
 
@@ -94,7 +94,7 @@ void SetFiles(Options& options, const std::vector<std::string>& operands, const 
     options.output = *output;
   } else {
     if (options.merge) FailUsage("option '--merge' needs '-o OUTPUT'");
-    if (operands.size() > 2) FailUsage("extra operand '" + operands[2] + "'");
+    if (operands.size() > 2) FailUsage("extra operand " + Quoted(operands[2]));
     if (!operands.empty()) options.inputs.push_back(operands[0]);
     options.output = operands.size() == 2 ? operands[1] : standard_stream;
   }

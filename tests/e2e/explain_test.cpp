@@ -52,9 +52,9 @@ const Cause kCauses[] = {
               "than 124: use a shorter name, or run talverin in the file's directory (Illegal function call)\n";
      }},
     {"command_tail_too_short", {"ab"}, [](const World& w) { WriteFile(w.work + "/AB", "word\r\n"); },
-     [](const World&) { return "talverin: the command tail \"AB\" is shorter than 3 characters, which the base name drops (Illegal function call)\n"; }},
+     [](const World&) { return "talverin: the command tail 'AB' is shorter than 3 characters, which the base name drops (Illegal function call)\n"; }},
     {"wildcard", {"b*.txt"}, [](const World&) {},
-     [](const World&) { return "talverin: the name \"B*.TXT\" holds a wildcard in its last part (Bad file name)\n"; }},
+     [](const World&) { return "talverin: the name 'B*.TXT' holds a wildcard in its last part (Bad file name)\n"; }},
 };
 
 void PrintTo(const Cause& cause, std::ostream* os) { *os << cause.name; }

@@ -1,8 +1,10 @@
 // Runs a hostile user sets up cheaply: a derived name that is a FIFO, socket or device, which
 // fails at the moment the run would open it for writing, without waiting on it or writing to
 // it; a second run of the same base name while the first is held at its sort step, which
-// finds the unsorted word file locked and touches nothing. Each case is one whole run of the built talverin with TALVERIN_EXPLAIN=1, asserting its
-// console bytes, its explanation, its exit status and every file of its directory afterwards.
+// finds the unsorted word file locked and touches nothing; names holding bytes a terminal
+// acts on, which every diagnostic of both programs escapes. Each case is one whole run of a
+// built program (talverin with TALVERIN_EXPLAIN=1), asserting its console bytes, its
+// standard error, its exit status and every file of its directory afterwards.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -26,8 +28,8 @@ const std::string kNotAFile = "<not a file>";
 
 // What the case expects, from the world it ran in.
 struct Expected {
-  std::string output;  // standard output, the report's address masked
-  std::string explanation;
+  std::string output;        // standard output, the report's address masked
+  std::string error_output;  // talverin's explanation, or morvak's message
   int exit_status;
   std::map<std::string, std::string> files;  // every entry of the working directory
 };
@@ -35,11 +37,15 @@ struct Expected {
 // What a case's setup keeps going while the run is made; nothing for most.
 using Held = std::shared_ptr<void>;
 
+enum class Program { kTalverin, kMorvak };
+
 struct HostileCase {
   const char* name;
   std::function<Held(const World&)> setup;
   std::vector<std::string> arguments;
   std::function<Expected(const World&)> expected;
+  Program program = Program::kTalverin;
+  std::string directory = {};  // where it runs, below the working directory; made by setup
 };
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -81,6 +87,8 @@ class FirstRunHeld {
 };
 
 const std::string kOtherText = "Other words\r\n";
+// A directory name that clears the screen, homes the cursor and breaks the line.
+const std::string kClearingDirectory = "dir\x1b[2J\x1b[Hx\ny";
 
 std::string NotRegular(const World& w, const std::string& name, const std::string& kind) {
   return "talverin: cannot create " + w.work + "/" + name + ": it is " + kind +
@@ -135,6 +143,72 @@ const HostileCase kCases[] = {
                        "run with the same base name does (Permission denied)\n",
                        255, {{"book.txt", kText}, {"book.doc", kOtherText}, {"BOOK.uw", kUnsorted}}};
      }},
+    // Names in diagnostics: every byte a terminal would act on is escaped, so each stays one
+    // line; printable UTF-8 stays, and the run's own console lines keep their bytes.
+    {"RefusedNameWithATitleSequence", [](const World&) -> Held { return {}; }, {"\x1b]0;PWNED\a\x1b[31mred.txt"},
+     [](const World&) {
+       return Expected{kBanner + Report("Bad file name"),
+                       "talverin: the name $'\\e'']0;PWNED'$'\\a\\e''[31MRED.TXT' holds a byte no file name may "
+                       "hold (Bad file name)\n",
+                       255, {{"book.txt", kText}}};
+     }},
+    {"WorkingDirectoryThatClearsTheScreen",
+     [](const World& w) -> Held {
+       EXPECT_EQ(::mkdir((w.work + "/" + kClearingDirectory).c_str(), 0755), 0);
+       return {};
+     },
+     {"missing.txt"},
+     [](const World& w) {
+       return Expected{kBanner + Report("File not found"),
+                       "talverin: cannot open '" + w.work + "/dir'$'\\e''[2J'$'\\e''[Hx'$'\\n''y/MISSING.TXT': "
+                       "No such file or directory (File not found)\n",
+                       255, {{"book.txt", kText}, {kClearingDirectory, kNotAFile}}};
+     },
+     Program::kTalverin, kClearingDirectory},
+    {"CsiByteInAName", [](const World&) -> Held { return {}; }, {"a\x9b" "b.txt"},
+     [](const World& w) {
+       return Expected{kBanner + Report("File not found"),
+                       "talverin: cannot open '" + w.work + "/A'$'\\x9b''B.TXT': No such file or directory (File "
+                       "not found)\n",
+                       255, {{"book.txt", kText}}};
+     }},
+    {"PrintableUtf8InAName", [](const World&) -> Held { return {}; }, {"\xc3\xbcn\xc3\xaf.txt"},
+     [](const World& w) {
+       return Expected{kBanner + Report("File not found"),
+                       "talverin: cannot open " + w.work + "/\xc3\xbcN\xc3\xaf.TXT: No such file or directory (File "
+                       "not found)\n",
+                       255, {{"book.txt", kText}}};
+     }},
+    {"ConsoleLinesKeepTheBytesOfTheName",
+     [](const World& w) -> Held {
+       WriteFile(w.work + "/a\x9b.txt", kText);
+       return {};
+     },
+     {"a\x9b.txt"},
+     [](const World&) {
+       return Expected{kBanner + Count(4) + Creating("A\x9b.WRD"), "", 0,
+                       {{"book.txt", kText}, {"a\x9b.txt", kText}, {"A\x9b.uw", kUnsorted}, {"A\x9b.sw", kSorted},
+                        {"A\x9b.wrd", Lines({"cat", "dog", "the"})}}};
+     }},
+    {"MorvakInputThatForgesALine", [](const World&) -> Held { return {}; },
+     {"no\x1b[2Jfile\nmorvak: fake line", "out"},
+     [](const World&) {
+       return Expected{"", "morvak: cannot open 'no'$'\\e''[2Jfile'$'\\n''morvak: fake line': No such file or directory\n",
+                       1, {{"book.txt", kText}}};
+     },
+     Program::kMorvak},
+    {"MorvakOutputInAMissingDirectory", [](const World&) -> Held { return {}; }, {"book.txt", "no\x1b[1m/out"},
+     [](const World&) {
+       return Expected{"", "morvak: cannot create 'no'$'\\e''[1m/out': No such file or directory\n", 1,
+                       {{"book.txt", kText}}};
+     },
+     Program::kMorvak},
+    {"MorvakOptionWithACsiByte", [](const World&) -> Held { return {}; }, {"--\x9b", "book.txt", "out"},
+     [](const World&) {
+       return Expected{"", "morvak: unrecognized option '--'$'\\x9b' (try 'morvak --help')\n", 2,
+                       {{"book.txt", kText}}};
+     },
+     Program::kMorvak},
 };
 
 class HostileRun : public ::testing::TestWithParam<HostileCase> {};
@@ -147,10 +221,14 @@ TEST_P(HostileRun, EndsAsItMustAndLeavesEveryFileAsItMust) {
   const Held held = c.setup(world);
   const Expected expected = c.expected(world);
 
-  const RunResult result = world.Run(c.arguments, {.environment_overrides = {"TALVERIN_EXPLAIN=1"}});
+  const std::string directory = c.directory.empty() ? world.work : world.work + "/" + c.directory;
+  const RunResult result =
+      RunProgram(c.program == Program::kTalverin ? TalverinBinary() : MorvakBinary(),
+                 {.arguments = c.arguments, .working_directory = directory,
+                  .environment_overrides = {"TALVERIN_EXPLAIN=1", "PATH=" + world.bin + ":/usr/bin:/bin"}});
 
   EXPECT_EQ(WithoutAddress(result.output), expected.output);
-  EXPECT_EQ(result.error_output, expected.explanation);
+  EXPECT_EQ(result.error_output, expected.error_output);
   EXPECT_EQ(result.exit_status, expected.exit_status);
   EXPECT_EQ(world.Files(), expected.files);
 }

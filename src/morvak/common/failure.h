@@ -24,8 +24,12 @@ class Failure {
 
 [[noreturn]] void FailUsage(std::string message);
 // "<action> '<file>': <the system's reason for error>", for example
-// "cannot read 'words.txt': Input/output error".
+// "cannot read 'words.txt': Input/output error"; the name quoted as Quoted quotes it.
 [[noreturn]] void FailOnFile(std::string_view action, std::string_view file, int error);
+
+// A name or an argument as a message shows it: in single quotes, with every byte a terminal
+// would act on escaped, so that a message stays one line, whatever the name holds.
+std::string Quoted(std::string_view name);
 // "cannot write standard output: <the system's reason>".
 [[noreturn]] void FailOnStandardOutput(int error);
 

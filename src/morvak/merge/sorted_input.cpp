@@ -26,7 +26,7 @@ bool SortedInput::Next() {
     line_ = record;
   }
   if (line_number_ > 1 && line_ < previous_) {
-    throw Failure(FailureKind::kRun, "'" + display_name_ + "' is not in order: line " + std::to_string(line_number_) +
+    throw Failure(FailureKind::kRun, Quoted(display_name_) + " is not in order: line " + std::to_string(line_number_) +
                                          " sorts before line " + std::to_string(line_number_ - 1));
   }
   return true;
@@ -46,7 +46,7 @@ void SortedInput::TakeCount(std::string_view record) {
     count = count * 10 + digit;
   }
   if (at == digits_begin || at == record.size() || record[at] != kBlank || count == 0 || too_large) {
-    throw Failure(FailureKind::kRun, "'" + display_name_ + "' is not in counted layout: line " +
+    throw Failure(FailureKind::kRun, Quoted(display_name_) + " is not in counted layout: line " +
                                          std::to_string(line_number_) + " has no count and blank before its text");
   }
   count_ = count;

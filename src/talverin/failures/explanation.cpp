@@ -1,5 +1,6 @@
 #include "talverin/failures/explanation.h"
 
+#include "base/text/shell_quoting.h"
 #include "talverin/failures/messages.h"
 
 namespace talverin {
@@ -34,11 +35,8 @@ std::string Grouped(std::uint64_t value) {
   return grouped;
 }
 
-std::string Quoted(std::string_view name) {
-  std::string quoted = "\"";
-  quoted += name;
-  quoted += '"';
-  return quoted;
-}
+std::string Quoted(std::string_view name) { return text::ShellQuoted(name, text::Quotes::kAlways); }
+
+std::string PathShown(std::string_view path) { return text::ShellQuoted(path, text::Quotes::kWhenNeeded); }
 
 }  // namespace talverin

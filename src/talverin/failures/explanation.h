@@ -17,7 +17,11 @@ inline constexpr std::string_view kExplainVariable = "TALVERIN_EXPLAIN";
 std::string ExplanationLine(const Failure& failure);
 // A count with its thousands set off by commas, as people read them: 32,766.
 std::string Grouped(std::uint64_t value);
-// A name as the user typed it or the run formed it, in double quotes.
+// Names in an explanation are quoted so that the line stays one line and no byte of a name
+// reaches the terminal that it would act on (base/text/shell_quoting.h).
+// A name as the user typed it or the run formed it, in single quotes: 'BOOK.TXT'.
 std::string Quoted(std::string_view name);
+// A path as found on disk, bare unless it holds a byte that must be quoted: /home/a/BOOK.uw.
+std::string PathShown(std::string_view path);
 
 }  // namespace talverin

@@ -38,7 +38,7 @@ TextLineFile& Register(int fd, bool writing, const FileOperations& operations) {
 
 // Explanations of the failures below, made only when one happens.
 std::string SystemCause(std::string_view action, const std::string& path, platform::SystemError error) {
-  return std::string(action) + " " + platform::AbsolutePath(path) + ": " + platform::SystemErrorText(error);
+  return std::string(action) + " " + PathShown(platform::AbsolutePath(path)) + ": " + platform::SystemErrorText(error);
 }
 
 // Descriptors that hold the locks of the run, closed on exec, so the sort command gets none.
@@ -56,7 +56,7 @@ void HoldLock(int fd, const std::string& path, Operation operation) {
   if (error == EAGAIN || error == EACCES) {
     platform::CloseFile(fd);
     Fail(ErrorNumber::kPermissionDenied, operation,
-         "cannot lock " + platform::AbsolutePath(path) +
+         "cannot lock " + PathShown(platform::AbsolutePath(path)) +
              ": another process holds a lock on it, as another run with the same base name does");
   }
   if (error != 0) return;
@@ -73,7 +73,7 @@ void HoldLock(int fd, const std::string& path, Operation operation) {
 // before anything waits on it or is written to it.
 [[noreturn]] void FailOnSpecialFile(const std::string& path, Operation operation) {
   Fail(ErrorNumber::kPathFileAccessError, operation,
-       "cannot create " + platform::AbsolutePath(path) + ": it is " + platform::KindOfFile(path) +
+       "cannot create " + PathShown(platform::AbsolutePath(path)) + ": it is " + platform::KindOfFile(path) +
            ", not a regular file");
 }
 
@@ -128,7 +128,7 @@ class LongLineSearch final : public lines::BlockSource {
 std::string LongLine(int fd, const std::string& path) {
   constexpr std::size_t kLookedAt = 64 * 1024;
   const auto [number, length] = LongLineSearch(fd).Find();
-  std::string cause = platform::AbsolutePath(path);
+  std::string cause = PathShown(platform::AbsolutePath(path));
   if (number != 0) {
     cause += " line " + Grouped(number) + " is " + length;
   } else {
@@ -189,7 +189,7 @@ TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const 
   platform::FileIdentity existing;
   if (resolved.exists && platform::IdentityOfPath(resolved.path, existing) && FindOpen(existing) != nullptr) {
     Fail(ErrorNumber::kFileAlreadyOpen, open,
-         "cannot create " + platform::AbsolutePath(resolved.path) + ": the run has it open already");
+         "cannot create " + PathShown(platform::AbsolutePath(resolved.path)) + ": the run has it open already");
   }
   const platform::OpenResult opened = platform::OpenRegularForWriting(resolved.path);
   if (opened.not_regular) FailOnSpecialFile(resolved.path, open);
@@ -281,7 +281,7 @@ void TextLineFile::Close() {
 }
 
 std::string TextLineFile::PastEnd() const {
-  return "cannot read a line of " + platform::AbsolutePath(path_) + ": every line has been read";
+  return "cannot read a line of " + PathShown(platform::AbsolutePath(path_)) + ": every line has been read";
 }
 
 void TextLineFile::CloseAll() {

@@ -51,7 +51,7 @@ void RefuseNamesOfText(const RunNames& names, const TextLineFile& text) {
     platform::FileIdentity identity;
     if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == text.identity()) {
       Fail(ErrorNumber::kFileAlreadyOpen, kUnsortedWordFileOperations.open,
-           Quoted(*name) + " would be " + platform::AbsolutePath(resolved.path) + ", the text file itself");
+           Quoted(*name) + " would be " + PathShown(platform::AbsolutePath(resolved.path)) + ", the text file itself");
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
+#include "talverin/failures/explanation.h"
 #include "talverin/words/duplicate_collapser.h"
 #include "talverin/words/word_scanner.h"
 
@@ -22,7 +23,8 @@ std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file
 void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted) {
   if (sorted == SortedWordFile::kCountsAsMissing) {
     Fail(ErrorNumber::kFileNotFound, kSortedWordFileOperations.open,
-         "the sort command failed and left " + platform::AbsolutePath(platform::ResolveName(sorted_word_file).path) +
+         "the sort command failed and left " +
+             PathShown(platform::AbsolutePath(platform::ResolveName(sorted_word_file).path)) +
              " as an earlier run made it");
   }
   TextLineFile& sorted_words = TextLineFile::OpenForReading(sorted_word_file, kSortedWordFileOperations);

@@ -29,7 +29,7 @@ std::optional<platform::FileStamp> StampOf(const std::string& name) {
 }
 
 std::string CannotStart(const std::string& program, platform::SystemError error) {
-  return "cannot start " + program + ": " + platform::SystemErrorText(error);
+  return "cannot start " + PathShown(program) + ": " + platform::SystemErrorText(error);
 }
 
 // The command line as it would be typed: the command, a blank, each argument after a blank.
@@ -43,14 +43,15 @@ SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& 
   constexpr Operation kStart = Operation::kStartSortCommand;
   if (SortCommandLineLength(unsorted_name, sorted_name) > kMaxSortCommandLine) {
     Fail(ErrorNumber::kIllegalFunctionCall, kStart,
-         "the sort command line \"" + std::string(kSortCommand) + " " + unsorted_name + " " + sorted_name + "\" has " +
+         "the sort command line \"" + std::string(kSortCommand) + " " + PathShown(unsorted_name) + " " +
+             PathShown(sorted_name) + "\" has " +
              std::to_string(SortCommandLineLength(unsorted_name, sorted_name)) + " characters, more than " +
              std::to_string(kMaxSortCommandLine) + ": use a shorter name, or run talverin in the file's directory");
   }
   const std::optional<std::string> program = platform::FindProgram(std::string(kSortCommand));
   if (!program) {
     Fail(ErrorNumber::kIllegalFunctionCall, kStart,
-         std::string(kSortCommand) + " not found on PATH or beside " + platform::RunningExecutable());
+         std::string(kSortCommand) + " not found on PATH or beside " + PathShown(platform::RunningExecutable()));
   }
   // The sort command would write such a file in order, waiting for a reader or writing to a
   // device, rather than replace it.
