@@ -22,6 +22,8 @@ set(CPACK_STRIP_FILES ON)
 find_program(TALVERIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALVERIN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(TALVERIN_RUNTIME_LINK_OPTIONS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")  # the C++ runtime is linked in
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
