@@ -291,8 +291,11 @@ CountPlan PlanCount(const InputFile& input, std::uint64_t size, std::size_t piec
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
   const std::optional<std::uint64_t> size = input.size();
+  // The processors and the limit on open files are asked only for an input of several pieces.
   std::size_t pieces = 1;
-  if (size) pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
+  if (size && *size / settings.smallest_piece > 1) {
+    pieces = static_cast<std::size_t>(std::min<std::uint64_t>(CountingThreads(settings), *size / settings.smallest_piece));
+  }
   CountPlan plan = pieces > 1 ? PlanCount(input, *size, pieces, settings) : CountPlan{};
   if (settings.repeats) plan.repeats = *settings.repeats;
   std::vector<std::unique_ptr<PieceCount>> counts;

@@ -97,7 +97,8 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     request.mode = options.mode;
     RunMerge(request, progress);
   } else {
-    SortRequest request{options.inputs.front(), options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
+    SortRequest request{options.inputs.front(), options.output, options.temp_directory, std::nullopt};
+    if (options.memory_bytes) request.memory_budget = MemoryBudget(options.memory_bytes);
     request.mode = options.mode;
     RunSort(request, progress);
   }

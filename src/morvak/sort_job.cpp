@@ -24,11 +24,13 @@ void RunSort(const SortRequest& request, Progress& progress) {
   std::unique_ptr<InputFile> input;
   if (!standard_input) input = std::make_unique<InputFile>(platform::ResolveName(request.input).path, request.input, progress);
   OutputTarget output(request.output);
+  const std::size_t memory_budget =
+      request.memory_budget ? *request.memory_budget : DefaultMemoryBudgetFor(input ? input->size() : std::nullopt);
   SortSettings settings{
-      request.memory_budget,
+      memory_budget,
       request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory()};
   settings.mode = request.mode;
-  const std::size_t buffer_size = BufferSizeFor(request.memory_budget);
+  const std::size_t buffer_size = BufferSizeFor(memory_budget);
   if (standard_input) input = OpenStandardInput(settings.spill_directory, buffer_size, progress);
   progress.StartReading(input->size());
   FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size);

@@ -18,7 +18,7 @@ struct SortRequest {
   std::string input;
   std::string output;
   std::optional<std::string> temp_directory;  // default: the output's directory
-  std::size_t memory_budget;
+  std::optional<std::size_t> memory_budget;  // default: DefaultMemoryBudgetFor the input's size
   unsigned threads = 0;  // at most this many at once; 0: as many as the process has processors
   OutputMode mode = OutputMode::kEveryLine;
 };

@@ -1,7 +1,7 @@
 // The sort command under the limits a process may run under: a handful of descriptors with
 // thousands of spills, or with a default budget large enough for several counting pieces; a
-// line longer than the whole budget, a small address space with the default budget; and the
-// default budget for a given amount of memory.
+// line longer than the whole budget, a small address space with the default budget; the
+// default budget for a given amount of memory, and for a small input.
 #include <unistd.h>
 
 #include <cstdint>
@@ -131,6 +131,27 @@ TEST(MorvakLimitsTest, DefaultBudgetFollowsTheSmallestLimit) {
       {std::size_t{64} << 30, std::size_t{8} << 30},  // the ceiling
   };
   for (const Case& c : cases) EXPECT_EQ(morvak::DefaultMemoryBudget(c.available), c.budget) << c.available;
+}
+
+// An input of at most 64 KiB is given a budget of its own, without a look at the limits, that
+// holds even the most lines such an input has: distinct two-byte lines sort without a spill
+// (the missing directory for spills would fail the first), and a larger input gets the default.
+TEST(MorvakLimitsTest, SmallInputHasABudgetThatHoldsItWhole) {
+  std::string lines;
+  for (int first = '!'; first <= '~' && lines.size() < 64 * 1024; ++first) {
+    for (int second = 0x20; second < 0x100 && lines.size() < 64 * 1024; ++second) {
+      lines += {static_cast<char>(first), static_cast<char>(second), '\r', '\n'};
+    }
+  }
+  ASSERT_EQ(lines.size(), 64u * 1024);
+  TempDir dir;
+  WriteFile(dir / "in", lines);
+  const RunResult result = RunMorvak({"-T", dir / "nowhere", dir / "in", dir / "out"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_TRUE(SameFile(dir / "out", lines));  // made in byte order
+  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(64 * 1024), 8 * kMebibyte);
+  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(64 * 1024 + 1), morvak::MemoryBudget(std::nullopt));
+  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(std::nullopt), morvak::MemoryBudget(std::nullopt));
 }
 
 }  // namespace

@@ -15,9 +15,7 @@ FileWriter::FileWriter(int fd, std::string write_action, std::string display_nam
       write_action_(std::move(write_action)),
       display_name_(std::move(display_name)),
       buffer_size_(buffer_size),
-      buffer_(new char[buffer_size]),
-      overlapped_(ThreadsAtOnce() > 1),
-      spare_(overlapped_ ? new char[buffer_size] : nullptr) {}
+      buffer_(new char[buffer_size]) {}
 
 FileWriter::~FileWriter() {
   if (pending_.joinable()) pending_.join();
@@ -54,21 +52,26 @@ void FileWriter::WriteThrough(const char* bytes, std::size_t size) {
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
 
+// Whether to overlap is settled at the first block handed over before the end, so that an
+// output of one block never asks how many processors there are.
 void FileWriter::HandOver() {
   FinishPending();
   if (filled_ == 0) return;
-  if (!overlapped_) {
-    const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
-    filled_ = 0;
-    if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
-    return;
-  }
+  if (overlapped_ == Overlap::kNotDecided) overlapped_ = ThreadsAtOnce() > 1 ? Overlap::kYes : Overlap::kNo;
+  if (overlapped_ == Overlap::kNo) return WriteHere();
+  if (spare_ == nullptr) spare_.reset(new char[buffer_size_]);
   std::swap(buffer_, spare_);
   const std::size_t size = filled_;
   filled_ = 0;
   // Without a thread to spare the block is written here and now, its error found by the next
   // FinishPending as a thread's would be.
   pending_ = StartOrRunHere([this, bytes = spare_.get(), size] { pending_error_ = platform::WriteAll(fd_, bytes, size).error; });
+}
+
+void FileWriter::WriteHere() {
+  const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
+  filled_ = 0;
+  if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
 
 void FileWriter::FinishPending() {
@@ -78,9 +81,10 @@ void FileWriter::FinishPending() {
   if (error != 0) FailOnFile(write_action_, display_name_, error);
 }
 
+// The last block is waited for at once, so another thread would gain nothing.
 void FileWriter::Flush() {
-  HandOver();
   FinishPending();
+  if (filled_ != 0) WriteHere();
 }
 
 }  // namespace morvak

@@ -1,7 +1,7 @@
 // Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and CR
 // LF, as many times as asked. When the sort may run more than one thread, a full block is
 // handed to the system by a helper thread while the next one fills, so copying the bytes into
-// the file overlaps making them. A refused write throws a Failure with `write_action` and the
+// the file overlaps making them; the last block, which is waited for, is written at once. A refused write throws a Failure with `write_action` and the
 // file's name ("cannot write" 'words.sw') from the next call that hands over a block, Flush at
 // the latest; the descriptor stays the caller's.
 #pragma once
@@ -44,6 +44,8 @@ class FileWriter {
   void AppendLarge(const char* bytes, std::size_t size);
   // Starts writing the buffered bytes and gives the buffer a fresh block.
   void HandOver();
+  // Writes the buffered bytes on this thread and empties the buffer.
+  void WriteHere();
   // Waits for the block being written; throws if the system refused it.
   void FinishPending();
 
@@ -53,8 +55,9 @@ class FileWriter {
   std::size_t buffer_size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
-  bool overlapped_;
-  std::unique_ptr<char[]> spare_;  // the block being written while the buffer fills
+  enum class Overlap { kNotDecided, kYes, kNo };
+  Overlap overlapped_ = Overlap::kNotDecided;
+  std::unique_ptr<char[]> spare_;  // the block being written while the buffer fills, once needed
   std::jthread pending_;  // not joinable when the block was written on this thread
   int pending_error_ = 0;
 };

@@ -17,6 +17,8 @@ constexpr std::size_t kDefaultCeiling = 8192 * kMebibyte;
 constexpr std::size_t kBuffersPerBudget = 64;
 constexpr std::size_t kSmallestBuffer = 4 * 1024;
 constexpr std::size_t kLargestBuffer = kMebibyte;
+constexpr std::uint64_t kLargestSmallInput = 64 * 1024;
+constexpr std::size_t kSmallInputBudget = 8 * kMebibyte;
 
 std::size_t AvailableMemory() {
   std::size_t available = platform::PhysicalMemoryBytes();
@@ -37,6 +39,11 @@ std::size_t DefaultMemoryBudget(std::size_t available) {
 std::size_t MemoryBudget(std::optional<std::size_t> requested) {
   if (requested) return std::max(*requested, kMinimumMemoryBudget);
   return DefaultMemoryBudget(AvailableMemory());
+}
+
+std::size_t DefaultMemoryBudgetFor(std::optional<std::uint64_t> input_size) {
+  if (input_size && *input_size <= kLargestSmallInput) return kSmallInputBudget;
+  return MemoryBudget(std::nullopt);
 }
 
 std::size_t BufferSizeFor(std::size_t memory_budget) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace morvak {
@@ -14,6 +15,10 @@ inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
 // The budget for a sort job: the requested size (raised to the minimum), or the default.
 std::size_t MemoryBudget(std::optional<std::size_t> requested);
+// The default budget for an input of `input_size` bytes (not known: nullopt). An input of at
+// most 64 KiB, whatever its lines, takes less than 4 MiB to sort, which any process that runs
+// at all may have: it is given twice that, and the limits are not looked up.
+std::size_t DefaultMemoryBudgetFor(std::optional<std::uint64_t> input_size);
 // The size of each of the sort's large buffers (the input block, the write buffer of a spill or
 // of the output): 1 MiB, or a share of a smaller budget, so that a small budget holds too.
 std::size_t BufferSizeFor(std::size_t memory_budget);

@@ -238,8 +238,8 @@ template <typename Keys>
 void Sort(std::span<CountedLine> lines) {
   CountedLine* const first = lines.data();
   CountedLine* const last = first + lines.size();
-  const unsigned threads = StageThreads();
-  if (lines.size() < kParallelLines || threads == 1) {
+  const unsigned threads = lines.size() < kParallelLines ? 1 : StageThreads();
+  if (threads == 1) {
     LoadKeys<Keys>(first, last, 0);
     Ranges pending;
     SortGroup<Keys>({first, last, kNoByteAgreed}, pending);

@@ -69,12 +69,15 @@ class GroupBatch {
   }
 
   // Formats the buffered groups on a thread each, done when `workers` are joined; when the
-  // sort may run one thread only, here and now.
-  void Start(TaskThreads& workers) {
+  // sort may run one thread only, here and now. A caller that waits for them at once formats
+  // the last group itself, so a batch of one group starts no thread.
+  void Start(TaskThreads& workers, bool caller_waits) {
+    std::size_t last = groups_.size();
+    while (last > 0 && !groups_[last - 1].buffered) --last;
     for (std::size_t i = 0; i < groups_.size(); ++i) {
       if (!groups_[i].buffered) continue;
       if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
-      if (buffers_.size() == 1) {
+      if (buffers_.size() == 1 || (caller_waits && i + 1 == last)) {
         FormatGroup(groups_[i], layout_, buffers_[i].get());
         continue;
       }
@@ -119,14 +122,14 @@ void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, s
   batches[0].Plan(lines);
   {
     TaskThreads workers;
-    batches[0].Start(workers);
+    batches[0].Start(workers, true);
   }
   // While one batch is written, the next is formatted.
   for (std::size_t now = 0; !batches[now].empty(); now ^= 1) {
     GroupBatch& next = batches[now ^ 1];
     next.Plan(lines);
     TaskThreads workers;
-    next.Start(workers);
+    next.Start(workers, false);
     batches[now].Write(output);
   }
 }
