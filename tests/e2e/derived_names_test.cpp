@@ -7,13 +7,14 @@
 
 #include <unistd.h>
 
+#include "console_lines.h"
 #include "e2e_fixture.h"
 
 namespace talverin::tests {
 namespace {
 
 const std::string kText = "The cat\r\nthe dog\r\n";
-const std::string kReport = "TALVERIN.EXE\r\n\r\nFile already open in module TALVERIN at address XXXX:XXXX\r\n";
+const std::string kReport = kBanner + Report("File already open");
 
 enum class Link { kHard, kSymbolic };
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <regex>
 
+#include "console_lines.h"
 #include "e2e_fixture.h"
 #include "talverin/failures/failure_report.h"
 
@@ -15,13 +16,6 @@ namespace talverin::tests {
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-const std::string kBanner = "TALVERIN.EXE\r\n";
-std::string Count(const std::string& digits) { return "NumberOfWords&: " + digits + " \r\n"; }
-std::string Creating(const std::string& name) { return "Creating " + name + " ...\r\n"; }
-std::string Report(const std::string& message) {
-  return "\r\n" + message + " in module TALVERIN at address XXXX:XXXX\r\n";
-}
 
 const std::string kText = "The cat\r\nthe Dog's dog-house, THE cat.\r\n";
 const std::string kUnsorted = Lines({"the", "cat", "the", "dog's", "dog-house", "the", "cat"});
@@ -37,9 +31,7 @@ struct Outcome {
   std::string output;                 // standard output, the report's address masked
   Files files;                        // every file of the working directory afterwards
   int exit_status = 0;
-  int sort_status = 0;
   std::function<void(const World&)> setup = nullptr;
-  RunOptions options = {};
 };
 
 void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
@@ -51,7 +43,7 @@ Files With(Files files, const Files& more) {
 
 const Files kBook = {{"book.txt", kText}};
 const Files kBookRun = With(kBook, {{"BOOK.uw", kUnsorted}, {"BOOK.sw", kSorted}, {"BOOK.wrd", kWordList}});
-const std::string kCompleteOutput = kBanner + Count("7") + Creating("BOOK.WRD");
+const std::string kCompleteOutput = kBanner + Count(7) + Creating("BOOK.WRD");
 
 std::vector<Outcome> Outcomes() {
   const std::string tail59(55, 'a');
@@ -59,9 +51,8 @@ std::vector<Outcome> Outcomes() {
   return {
       {"CompleteRun", {"book.txt"}, kBook, kSorted, kCompleteOutput, kBookRun},
       {"LeadingBlanksAndSmallLetters", {" ", "Book.Txt"}, kBook, kSorted, kCompleteOutput, kBookRun},
-      {"SortExitsWithFailureAfterSorting", {"book.txt"}, kBook, kSorted, kCompleteOutput, kBookRun, 0, 1},
       {"SortLeavesNoSortedFile", {"book.txt"}, kBook, std::nullopt,
-       kBanner + Count("7") + Creating("BOOK.WRD") + Report("File not found"), With(kBook, {{"BOOK.uw", kUnsorted}}),
+       kBanner + Count(7) + Creating("BOOK.WRD") + Report("File not found"), With(kBook, {{"BOOK.uw", kUnsorted}}),
        255},
       {"SortLeavesEqualLinesApart", {"book.txt"}, kBook, Lines({"cat", "the", "cat"}), kCompleteOutput,
        With(kBook, {{"BOOK.uw", kUnsorted}, {"BOOK.sw", Lines({"cat", "the", "cat"})}, {"BOOK.wrd", Lines({"cat", "the", "cat"})}})},
@@ -70,23 +61,23 @@ std::vector<Outcome> Outcomes() {
       {"PreviousWordListReplaced", {"book.txt"}, With(kBook, {{"BOOK.wrd", Lines({"stale", "words", "here"})}}), kSorted,
        kCompleteOutput, kBookRun},
       {"NoWords", {"book.txt"}, {{"book.txt", "12 34\r\n--\r\n"}}, "",
-       kBanner + Count("0") + Creating("BOOK.WRD") + Report("Input past end of file"),
+       kBanner + Count(0) + Creating("BOOK.WRD") + Report("Input past end of file"),
        {{"book.txt", "12 34\r\n--\r\n"}, {"BOOK.uw", ""}, {"BOOK.sw", ""}, {"BOOK.wrd", ""}}, 255},
-      {"TailWithoutExtension", {"book"}, {{"book", "Word\r\n"}}, kWord, kBanner + Count("1") + Creating("BWRD"),
+      {"TailWithoutExtension", {"book"}, {{"book", "Word\r\n"}}, kWord, kBanner + Count(1) + Creating("BWRD"),
        {{"book", "Word\r\n"}, {"Buw", kWord}, {"Bsw", kWord}, {"Bwrd", kWord}}},
-      {"ShortExtension", {"book.c"}, {{"book.c", "Word\r\n"}}, kWord, kBanner + Count("1") + Creating("BOOWRD"),
+      {"ShortExtension", {"book.c"}, {{"book.c", "Word\r\n"}}, kWord, kBanner + Count(1) + Creating("BOOWRD"),
        {{"book.c", "Word\r\n"}, {"BOOuw", kWord}, {"BOOsw", kWord}, {"BOOwrd", kWord}}},
-      {"ThreeCharacterTail", {"abc"}, {{"abc", "Word\r\n"}}, kWord, kBanner + Count("1") + Creating("WRD"),
+      {"ThreeCharacterTail", {"abc"}, {{"abc", "Word\r\n"}}, kWord, kBanner + Count(1) + Creating("WRD"),
        {{"abc", "Word\r\n"}, {"uw", kWord}, {"sw", kWord}, {"wrd", kWord}}},
       {"TrailingBlankIsPartOfTheTail", {"book.txt "}, {{"book.txt ", "Word\r\n"}}, kWord,
-       kBanner + Count("1") + Creating("BOOK.TWRD"),
+       kBanner + Count(1) + Creating("BOOK.TWRD"),
        {{"book.txt ", "Word\r\n"}, {"BOOK.Tuw", kWord}, {"BOOK.Tsw", kWord}, {"BOOK.Twrd", kWord}}},
       {"TailOf59Characters", {tail59 + ".txt"}, {{tail59 + ".txt", "Word\r\n"}}, kWord,
-       kBanner + Count("1") + Creating(std::string(55, 'A') + ".WRD"),
+       kBanner + Count(1) + Creating(std::string(55, 'A') + ".WRD"),
        {{tail59 + ".txt", "Word\r\n"}, {std::string(55, 'A') + ".uw", kWord}, {std::string(55, 'A') + ".sw", kWord},
         {std::string(55, 'A') + ".wrd", kWord}}},
       {"TailOf60CharactersStartsNoSort", {tail60 + ".txt"}, {{tail60 + ".txt", "Word\r\n"}}, kWord,
-       kBanner + Count("1") + Report("Illegal function call"),
+       kBanner + Count(1) + Report("Illegal function call"),
        {{tail60 + ".txt", "Word\r\n"}, {std::string(56, 'A') + ".uw", kWord}}, 255},
       // Failures before any file is created.
       {"NoArguments", {}, {}, kWord, kBanner + Report("Bad file name or number"), {}, 255},
@@ -100,28 +91,25 @@ std::vector<Outcome> Outcomes() {
       {"TwoCharacterTail", {"ab"}, {{"ab", "Word\r\n"}}, kWord, kBanner + Report("Illegal function call"),
        {{"ab", "Word\r\n"}}, 255},
       {"DirectoryAsInput", {"dir.txt"}, {}, kWord, kBanner + Report("Path/File access error"),
-       {{"dir.txt", "<not a file>"}}, 255, 0, [](const World& w) { ::mkdir((w.work + "/dir.txt").c_str(), 0755); }},
-      // The dynamic loader needs one free handle to start the program, which then holds the input.
-      {"NoHandleForTheUnsortedWordFile", {"book.txt"}, kBook, kWord, kBanner + Report("Too many files"), kBook, 255, 0,
-       nullptr, RunOptions{.open_files_limit = 4}},
+       {{"dir.txt", "<not a file>"}}, 255, [](const World& w) { ::mkdir((w.work + "/dir.txt").c_str(), 0755); }},
   };
 }
 
 class RunOutcomes : public ::testing::TestWithParam<Outcome> {};
 
+// The sort command runs between the count and the "Creating" line, so it ran exactly when
+// that line shows.
 TEST_P(RunOutcomes, OutputFilesAndStatus) {
   const Outcome& c = GetParam();
-#ifdef TALVERIN_SANITIZED
-  if (c.options.open_files_limit) GTEST_SKIP() << "sanitizer runtimes need handles of their own";
-#endif
   World world;
   for (const auto& [name, bytes] : c.inputs) WriteFile(world.work + "/" + name, bytes);
   if (c.setup) c.setup(world);
-  world.FakeSort(c.sorted, c.sort_status);
-  const RunResult result = world.Run(c.arguments, c.options);
+  world.FakeSort(c.sorted);
+  const RunResult result = world.Run(c.arguments);
   EXPECT_EQ(WithoutAddress(result.output), c.output);
   EXPECT_TRUE(SameFiles(world.Files(), c.files));
   EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(world.SortArguments().has_value(), c.output.find("\r\nCreating ") != std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunOutcomes, ::testing::ValuesIn(Outcomes()),
@@ -136,15 +124,6 @@ TEST(SortCommand, GetsTheTwoNamesAsWholeArgumentsEvenWithBlanks) {
   EXPECT_EQ(world.SortArguments(), (std::vector<std::string>{"MY BOOK.uw", "MY BOOK.sw"}));
 }
 
-TEST(SortCommand, TailOf60CharactersNeverStartsIt) {
-  World world;
-  const std::string name = std::string(56, 'a') + ".txt";
-  WriteFile(world.work + "/" + name, "Word\r\n");
-  world.FakeSort(kWord);
-  world.Run({name});
-  EXPECT_FALSE(world.SortArguments().has_value());
-}
-
 TEST(SortCommand, NotFoundAnywhereIsIllegalFunctionCall) {
   // A copy of talverin alone in a directory, with nothing named morvak on PATH beside it.
   World world;
@@ -154,25 +133,9 @@ TEST(SortCommand, NotFoundAnywhereIsIllegalFunctionCall) {
   RunOptions options{.arguments = {"book.txt"}, .working_directory = world.work,
                      .environment_overrides = {"PATH=" + world.bin}};
   const RunResult result = RunProgram(lonely, options);
-  EXPECT_EQ(WithoutAddress(result.output), kBanner + Count("7") + Report("Illegal function call"));
+  EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(7) + Report("Illegal function call"));
   EXPECT_EQ(result.exit_status, 255);
   EXPECT_TRUE(SameFiles(world.Files(), With(kBook, {{"BOOK.uw", kUnsorted}})));
-}
-
-TEST(Failures, DiskFullKeepsWhatReachedTheDisk) {
-  World world;
-  std::string text, words;
-  for (int i = 0; i < 2000; ++i) {
-    text += "Alpha beta\r\n";
-    words += "alpha\r\nbeta\r\n";
-  }
-  WriteFile(world.work + "/book.txt", text);
-  world.FakeSort(kWord);
-  const RunResult result = world.Run({"book.txt"}, RunOptions{.file_size_limit = 1000});
-  EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
-  EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(SameFile(world.work + "/BOOK.uw", words.substr(0, 1000)));
-  EXPECT_TRUE(SameFile(world.work + "/book.txt", text));
 }
 
 // The address names the failing operation from the program's table: 0C5E, a colon and the

@@ -5,6 +5,7 @@
 // always is. Names beginning with '-' reach the sort command as names, not options.
 #include <gtest/gtest.h>
 
+#include "console_lines.h"
 #include "e2e_fixture.h"
 
 namespace talverin::tests {
@@ -16,7 +17,7 @@ const std::string kText = "Hello world\r\n";
 const std::string kUnsorted = Lines({"hello", "world"});
 const std::string kOldSorted = Lines({"old", "stale", "words"});
 const std::string kOldWordList = Lines({"old", "words"});
-const std::string kRunOutput = "TALVERIN.EXE\r\nNumberOfWords&: 2 \r\nCreating BOOK.WRD ...\r\n";
+const std::string kRunOutput = kBanner + Count(2) + Creating("BOOK.WRD");
 
 struct EndCase {
   const char* name;
@@ -85,7 +86,7 @@ TEST(SortArguments, NameBeginningWithDashIsSortedAsAFile) {
   WriteFile(world.work + "/-notes.txt", "world Hello world\r\n");
   WriteFile(world.work + "/-NOTES.sw", kOldSorted);
   const RunResult result = world.Run({"-notes.txt"});
-  EXPECT_EQ(result.output, "TALVERIN.EXE\r\nNumberOfWords&: 3 \r\nCreating -NOTES.WRD ...\r\n");
+  EXPECT_EQ(result.output, kBanner + Count(3) + Creating("-NOTES.WRD"));
   EXPECT_EQ(result.error_output, "");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(SameFiles(world.Files(), (Files{{"-notes.txt", "world Hello world\r\n"},

@@ -1,11 +1,10 @@
-// Runs started in ways a shell allows and users rarely mean: with standard handles closed,
-// under a file size limit with its signal left to kill, and with a name that ends in "/".
+// Runs started in ways a shell allows and users rarely mean: with standard handles closed, and
+// with a name that ends in "/". (A file size limit with its signal left to kill is among the
+// full-disk tests.)
 // Each run is a real child set up just before it becomes talverin.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,17 +12,13 @@
 #include <functional>
 #include <stdexcept>
 
+#include "console_lines.h"
 #include "e2e_fixture.h"
 
 namespace talverin::tests {
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-const std::string kBanner = "TALVERIN.EXE\r\n";
-std::string Report(const std::string& message) {
-  return "\r\n" + message + " in module TALVERIN at address XXXX:XXXX\r\n";
-}
 
 // talverin run in the world's working directory, its standard output and error going to
 // files, with `setup` done in the child last before it becomes talverin.
@@ -98,29 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"BOOK.sw", Lines({"cat", "cat"})},
                                   {"BOOK.wrd", Lines({"cat"})}}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// As `(ulimit -f N; talverin book.txt)` starts it: SIGXFSZ as the shell leaves it, so the
-// signal would end the run unreported if talverin did not ignore it.
-TEST(FileSizeLimit, IsDiskFullNotASignal) {
-  constexpr rlim_t kLimit = 64 * 1024;
-  World world;
-  std::string text, words;
-  for (int i = 0; i < 20000; ++i) {
-    text += "Alpha beta\r\n";
-    words += "alpha\r\nbeta\r\n";
-  }
-  WriteFile(world.work + "/book.txt", text);
-  world.FakeSort(std::nullopt);
-  const RunResult result = RunSetUp(world, {"book.txt"}, [] {
-    ::signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{kLimit, kLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(WithoutAddress(result.output), kBanner + Report("Disk full"));
-  EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(SameFiles(world.Files(), (Files{{"book.txt", text}, {"BOOK.uw", words.substr(0, kLimit)}})));
-}
 
 // A name followed by "/" names a directory: a file of that name is never read.
 TEST(NameWithTrailingSlash, NamesADirectory) {

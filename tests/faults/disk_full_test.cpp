@@ -5,6 +5,12 @@
 // the complete file, cut after whole pages (a tmpfs takes a page of a write whole or not at
 // all) or exactly at the size limit (the system writes up to the limit, then refuses).
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
@@ -90,26 +96,56 @@ INSTANTIATE_TEST_SUITE_P(EachPhase, FullFileSystem,
                            return name.str();
                          });
 
-// The size limit applies to every file alike, and the sort command's output is as large as its
-// input, so a limit can land in the collapsing phase only when the sorted word file was made
-// without it: here one from an earlier run, which a sort command that writes nothing leaves.
-TEST(FileSizeLimit, WhileTheWordListIsWritten) {
+// A file size limit as `(ulimit -f N; talverin book.txt)` sets it: SIGXFSZ as the shell leaves
+// it, so the signal would end the run unreported if talverin did not ignore it. The limit
+// applies to every file alike and the sort command's output is as large as its input, so it
+// lands while scanning, or while collapsing when the sorted word file was made without it:
+// here one from an earlier run, which a sort command that writes nothing leaves.
+TEST(FileSizeLimit, EndsWithDiskFullAndKeepsWhatFitted) {
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit";
+  struct LimitCase {
+    std::string name;
+    std::string text;
+    std::optional<std::string> old_sorted;
+    rlim_t limit;
+    std::string output;
+    FileMap files;
+  };
+  std::string text, words;
+  for (int i = 0; i < 20000; ++i) {
+    text += "Alpha beta\r\n";
+    words += "alpha\r\nbeta\r\n";
+  }
   std::string sorted;
   for (std::size_t i = 0; i < 3000; ++i) sorted += WordFor(i) + "\r\n" + WordFor(i) + "\r\n";
   const std::string word_list = ModelRun(sorted).word_list;
+  std::vector<LimitCase> cases;
+  for (const rlim_t limit : {rlim_t{1000}, rlim_t{64 * 1024}}) {
+    cases.push_back({"scanning, limit " + std::to_string(limit), text, std::nullopt, limit,
+                     kBanner + Report("Disk full"), {{"book.txt", text}, {"BOOK.uw", words.substr(0, limit)}}});
+  }
   for (const rlim_t limit : {rlim_t{8192}, rlim_t{10000}}) {
+    cases.push_back({"collapsing, limit " + std::to_string(limit), "Word\r\n", sorted, limit,
+                     kBanner + Count(1) + Creating("BOOK.WRD") + Report("Disk full"),
+                     {{"book.txt", "Word\r\n"}, {"BOOK.uw", "word\r\n"}, {"BOOK.sw", sorted},
+                      {"BOOK.wrd", word_list.substr(0, limit)}}});
+  }
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
     World world;
-    WriteFile(world.work + "/book.txt", "Word\r\n");
-    WriteFile(world.work + "/BOOK.sw", sorted);
+    WriteFile(world.work + "/book.txt", c.text);
+    if (c.old_sorted) WriteFile(world.work + "/BOOK.sw", *c.old_sorted);
     world.FakeSort(std::nullopt);
-    const RunResult result = world.Run({"book.txt"}, RunOptions{.file_size_limit = limit});
-    EXPECT_EQ(WithoutAddress(result.output), kBanner + Count(1) + Creating("BOOK.WRD") + Report("Disk full")) << limit;
+    const char* path = std::getenv("PATH");
+    const RunResult result = RunProgram(
+        "/usr/bin/prlimit",
+        {.arguments = {"--fsize=" + std::to_string(c.limit), TalverinBinary(), "book.txt"},
+         .working_directory = world.work,
+         .environment_overrides = {"PATH=" + world.bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(WithoutAddress(result.output), c.output);
     EXPECT_EQ(result.exit_status, 255);
-    EXPECT_TRUE(SameFiles(world.Files(), (FileMap{{"book.txt", "Word\r\n"},
-                                                  {"BOOK.uw", "word\r\n"},
-                                                  {"BOOK.sw", sorted},
-                                                  {"BOOK.wrd", word_list.substr(0, limit)}})))
-        << limit;
+    EXPECT_TRUE(SameFiles(world.Files(), c.files));
   }
 }
 

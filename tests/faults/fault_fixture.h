@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_lines.h"
 #include "test_support.h"
 
 namespace talverin::tests {
@@ -123,13 +124,6 @@ std::string WordFor(std::size_t number, std::size_t letters = 4);
 // end: what a file being written holds when its writer stopped before writing the last chunk,
 // or when a file system took whole pages of a write and no more.
 ::testing::AssertionResult IsCutAfterWholePieces(const std::string& part, const std::string& whole, std::size_t piece);
-
-const std::string kBanner = "TALVERIN.EXE\r\n";
-inline std::string Count(std::size_t words) { return "NumberOfWords&: " + std::to_string(words) + " \r\n"; }
-inline std::string Creating(const std::string& name) { return "Creating " + name + " ...\r\n"; }
-inline std::string Report(const std::string& message) {
-  return "\r\n" + message + " in module TALVERIN at address XXXX:XXXX\r\n";
-}
 
 }  // namespace talverin::tests
 
