@@ -131,5 +131,53 @@ TEST(ReadOnlyFileSystem, RefusesTheUnsortedWordFileWithPermissionDenied) {
   EXPECT_TRUE(SameFile(fs.path() + "/book.txt", text));
 }
 
+// A failed close, explained as one. A file read to its end gave every byte it had, so its
+// close failing loses nothing: the run completes, and nothing is explained. A written file
+// whose close fails may not hold what was written: the run ends there.
+struct CloseCase {
+  const char* name;
+  const char* path_end;
+  std::string output;  // the report's address masked
+  const char* explanation;  // after "talverin: cannot close <directory>/"; nothing when empty
+  int exit_status;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class InjectedCloseFault : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(InjectedCloseFault, FailsTheRunOnlyWhenAWrittenFileMayBeShort) {
+  const CloseCase& c = GetParam();
+  const std::string text = "The cat\r\nthe dog\r\n";
+  const RunFiles model = ModelRun(text);
+  TempDir work;
+  WriteFile(work / "book.txt", text);
+  RealSort sort;
+  std::vector<std::string> environment = PreloadedFault("close", EIO, c.path_end);
+  environment.push_back("TALVERIN_EXPLAIN=1");
+
+  const RunResult result =
+      RunProgram(TalverinBinary(), sort.In(work.path(), {"book.txt"}, RunOptions{.environment_overrides = environment}));
+
+  EXPECT_EQ(WithoutAddress(result.output), c.output);
+  EXPECT_EQ(result.error_output, *c.explanation == '\0' ? "" : "talverin: cannot close " + work.path() + "/" +
+                                                               c.explanation + "\n");
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(ReadFile(work / "book.txt"), text);
+  EXPECT_EQ(ReadFile(work / "BOOK.uw"), model.unsorted);
+  EXPECT_EQ(ReadFile(work / "BOOK.sw"), model.sorted);
+  EXPECT_EQ(ReadFile(work / "BOOK.wrd"), model.word_list);
+  EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"}));
+}
+
+const std::string kCompleteRun = kBanner + Count(4) + Creating("BOOK.WRD");
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFile, InjectedCloseFault,
+    ::testing::Values(CloseCase{"TextFileReadWhole", "book.txt", kCompleteRun, "", 0},
+                      CloseCase{"SortedWordFileReadWhole", "BOOK.sw", kCompleteRun, "", 0},
+                      CloseCase{"WordListWritten", "BOOK.wrd", kCompleteRun + Report("Device fault"),
+                                "BOOK.wrd: Input/output error (Device fault)", 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace talverin::tests

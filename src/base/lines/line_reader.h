@@ -51,6 +51,8 @@ class LineReader {
     if (!data_ended_ && position_ < filled_ && block_[position_] != kCtrlZ) return false;
     return AtEndSlow();
   }
+  // True once the data has ended (the end of the file or a Ctrl-Z was met), without reading.
+  bool DataEnded() const { return data_ended_; }
   // Cuts the next line, without its line end, into `line` (valid until the next call on this
   // reader). Returns false, and leaves `line` alone, when the data has ended.
   bool ReadLine(std::string_view& line);

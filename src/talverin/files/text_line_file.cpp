@@ -260,24 +260,34 @@ void TextLineFile::HandOverBlock() {
   Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines, SystemCause("cannot write", path_, error));
 }
 
-platform::SystemError TextLineFile::HandOverAndClose() {
-  if (fd_ < 0) return 0;
-  platform::SystemError error = 0;
+TextLineFile::CloseErrors TextLineFile::HandOverAndClose() {
+  CloseErrors errors;
+  if (fd_ < 0) return errors;
   if (writing_ && out_filled_ > 0) {
-    error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
+    errors.hand_over = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
     out_filled_ = 0;
   }
-  const platform::SystemError close_error = platform::CloseFile(fd_);
+  errors.close = platform::CloseFile(fd_);
   fd_ = -1;
-  return error != 0 ? error : close_error;
+  return errors;
 }
 
+// A file read to its end has given every byte it had, so a close that fails then loses
+// nothing: the run goes on with what it read, which is complete. Any other failed close is the
+// run's end: a written file may not hold what was written to it.
 void TextLineFile::Close() {
-  const platform::SystemError error = HandOverAndClose();
-  const std::string path = error != 0 ? path_ : std::string();
+  const CloseErrors errors = HandOverAndClose();
+  const bool read_whole = !writing_ && reader_.DataEnded();
+  const FileOperation operation = writing_ ? FileOperation::kWriteOrClose : FileOperation::kRead;
+  const std::string path = path_;
   const Operation close = operations_.close;
   Unregister(this);  // destroys this file
-  if (error != 0) Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), close, SystemCause("cannot write", path, error));
+  if (errors.hand_over != 0) {
+    Fail(ErrorNumberFor(operation, errors.hand_over), close, SystemCause("cannot write", path, errors.hand_over));
+  }
+  if (errors.close != 0 && !read_whole) {
+    Fail(ErrorNumberFor(operation, errors.close), close, SystemCause("cannot close", path, errors.close));
+  }
 }
 
 std::string TextLineFile::PastEnd() const {

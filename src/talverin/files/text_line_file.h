@@ -185,8 +185,13 @@ class TextLineFile final {
 
   void WriteLineAcrossBlocks(std::string_view text);
   void HandOverBlock();
-  // Hands over what is pending and closes the platform file; the first error, if any.
-  platform::SystemError HandOverAndClose();
+  // What closing met: the error of handing over what was pending, and that of the close itself.
+  struct CloseErrors {
+    platform::SystemError hand_over = 0;
+    platform::SystemError close = 0;
+  };
+  // Hands over what is pending and closes the platform file.
+  CloseErrors HandOverAndClose();
 
   int fd_;  // -1 once closed
   bool writing_;
