@@ -26,7 +26,20 @@ struct Cause {
 
 const Cause kCauses[] = {
     {"missing_text", {"missing.txt"}, [](const World&) {},
+     [](const World& w) {
+       return "talverin: cannot open 'missing.txt': looked for " + w.work +
+              "/MISSING.TXT: No such file or directory (File not found)\n";
+     }},
+    {"missing_text_typed_in_capitals", {"MISSING.TXT"}, [](const World&) {},
      [](const World& w) { return "talverin: cannot open " + w.work + "/MISSING.TXT: No such file or directory (File not found)\n"; }},
+    {"missing_directory_as_typed", {"no/book.txt"}, [](const World&) {},
+     [](const World&) { return "talverin: cannot open 'no/book.txt': a directory in its name does not exist (Path not found)\n"; }},
+    {"option_for_a_name", {"--help"}, [](const World&) {},
+     [](const World& w) {
+       return "talverin: cannot open '--help': looked for " + w.work +
+              "/--HELP: No such file or directory; talverin takes no options: its arguments name the text file, see "
+              "talverin(1) (File not found)\n";
+     }},
     {"text_is_a_directory", {"dir.txt"}, [](const World& w) { ::mkdir((w.work + "/dir.txt").c_str(), 0755); },
      [](const World& w) { return "talverin: cannot open " + w.work + "/dir.txt: Is a directory (Path/File access error)\n"; }},
     {"lines_ending_in_lf", {"book.txt"},

@@ -160,7 +160,8 @@ const HostileCase kCases[] = {
      {"missing.txt"},
      [](const World& w) {
        return Expected{kBanner + Report("File not found"),
-                       "talverin: cannot open '" + w.work + "/dir'$'\\e''[2J'$'\\e''[Hx'$'\\n''y/MISSING.TXT': "
+                       "talverin: cannot open 'missing.txt': looked for '" + w.work +
+                           "/dir'$'\\e''[2J'$'\\e''[Hx'$'\\n''y/MISSING.TXT': "
                        "No such file or directory (File not found)\n",
                        255, {{"book.txt", kText}, {kClearingDirectory, kNotAFile}}};
      },
@@ -168,14 +169,16 @@ const HostileCase kCases[] = {
     {"CsiByteInAName", [](const World&) -> Held { return {}; }, {"a\x9b" "b.txt"},
      [](const World& w) {
        return Expected{kBanner + Report("File not found"),
-                       "talverin: cannot open '" + w.work + "/A'$'\\x9b''B.TXT': No such file or directory (File "
+                       "talverin: cannot open 'a'$'\\x9b''b.txt': looked for '" + w.work +
+                           "/A'$'\\x9b''B.TXT': No such file or directory (File "
                        "not found)\n",
                        255, {{"book.txt", kText}}};
      }},
     {"PrintableUtf8InAName", [](const World&) -> Held { return {}; }, {"\xc3\xbcn\xc3\xaf.txt"},
      [](const World& w) {
        return Expected{kBanner + Report("File not found"),
-                       "talverin: cannot open " + w.work + "/\xc3\xbcN\xc3\xaf.TXT: No such file or directory (File "
+                       "talverin: cannot open '\xc3\xbcn\xc3\xaf.txt': looked for " + w.work +
+                           "/\xc3\xbcN\xc3\xaf.TXT: No such file or directory (File "
                        "not found)\n",
                        255, {{"book.txt", kText}}};
      }},

@@ -10,13 +10,14 @@ constexpr std::string_view kProgramPrefix = "talverin: ";
 
 }  // namespace
 
-std::string ExplanationLine(const Failure& failure) {
+std::string ExplanationLine(const Failure& failure, std::string_view note) {
   std::string line(kProgramPrefix);
   const std::string_view message = MessageText(failure.number());
-  if (failure.explanation().empty()) {
+  if (failure.explanation().empty() && note.empty()) {
     line += message;
   } else {
     line += failure.explanation();
+    line += note;
     line += " (";
     line += message;
     line += ')';

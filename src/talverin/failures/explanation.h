@@ -13,8 +13,9 @@ namespace talverin {
 
 inline constexpr std::string_view kExplainVariable = "TALVERIN_EXPLAIN";
 
-// The whole line, ending in LF, as standard error wants it.
-std::string ExplanationLine(const Failure& failure);
+// The whole line, ending in LF, as standard error wants it; `note`, if any, follows the
+// failure's own explanation.
+std::string ExplanationLine(const Failure& failure, std::string_view note = {});
 // A count with its thousands set off by commas, as people read them: 32,766.
 std::string Grouped(std::uint64_t value);
 // Names in an explanation are quoted so that the line stays one line and no byte of a name

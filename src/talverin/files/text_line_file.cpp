@@ -81,6 +81,16 @@ std::string MissingDirectory(std::string_view action, std::string_view name) {
   return std::string(action) + " " + Quoted(name) + ": a directory in its name does not exist";
 }
 
+// A file to be read that cannot be opened, named as it was looked for on disk; and first as
+// the user typed it, when that names another path (missing.txt, looked for as MISSING.TXT).
+std::string CannotOpen(std::string_view as_typed, const std::string& path, platform::SystemError error) {
+  if (as_typed.empty() || platform::AbsolutePath(as_typed) == platform::AbsolutePath(path)) {
+    return SystemCause("cannot open", path, error);
+  }
+  return "cannot open " + Quoted(as_typed) + ": looked for " + PathShown(platform::AbsolutePath(path)) + ": " +
+         platform::SystemErrorText(error);
+}
+
 // The first line longer than a read gives, found again from the file's start by the same
 // rules, without moving the file's position: its number and length. The run has read past
 // that line's limit, so the search reads at most a little further than the run did, and a
@@ -158,15 +168,18 @@ TextLineFile::~TextLineFile() {
   if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
-TextLineFile& TextLineFile::OpenForReading(std::string_view name, const FileOperations& operations) {
+TextLineFile& TextLineFile::OpenForReading(std::string_view name, const FileOperations& operations,
+                                           std::string_view as_typed) {
   const Operation open = operations.open;
   CheckName(name, open);
   const platform::ResolvedName resolved = platform::ResolveName(name);
-  if (resolved.directory_missing) Fail(ErrorNumber::kPathNotFound, open, MissingDirectory("cannot open", name));
+  if (resolved.directory_missing) {
+    Fail(ErrorNumber::kPathNotFound, open, MissingDirectory("cannot open", as_typed.empty() ? name : as_typed));
+  }
   const platform::OpenResult opened = platform::OpenExistingForReading(resolved.path);
   if (opened.error != 0) {
     Fail(ErrorNumberFor(FileOperation::kOpenForReading, opened.error), open,
-         SystemCause("cannot open", resolved.path, opened.error));
+         CannotOpen(as_typed, resolved.path, opened.error));
   }
   TextLineFile& file = Register(opened.fd, false, operations);
   file.path_ = resolved.path;

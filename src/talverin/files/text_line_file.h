@@ -39,8 +39,11 @@ class TextLineFile final {
   static constexpr std::size_t kMaxLineLength = TextStore::kMaxTextLength - 1;
 
   // `operations` say which file of the run this is. Left out, a file opened for reading is
-  // taken for the text file, one opened for writing for the unsorted word file.
-  static TextLineFile& OpenForReading(std::string_view name, const FileOperations& operations = kTextFileOperations);
+  // taken for the text file, one opened for writing for the unsorted word file. `as_typed` is
+  // the name as the user typed it, when it may differ from `name` as the run formed it; a
+  // failure to open names both when they differ.
+  static TextLineFile& OpenForReading(std::string_view name, const FileOperations& operations = kTextFileOperations,
+                                      std::string_view as_typed = {});
   static TextLineFile& OpenForWriting(std::string_view name,
                                       const FileOperations& operations = kUnsortedWordFileOperations);
   // OpenForWriting that takes an exclusive lock on the file before emptying it, so that two

@@ -48,7 +48,10 @@ int RunToEnd(talverin::Console& console, int argc, char** argv) {
     BuildWordListFor(console, argc, argv);
   } catch (const Failure& failure) {
     console.WritePlain(FailureReportText(failure));
-    if (ExplanationWanted()) platform::WriteIgnoringRefusal(platform::kStandardError, ExplanationLine(failure));
+    if (ExplanationWanted()) {
+      const std::string hint = OptionsHint(failure, TakeCommandTail(JoinArguments(argc, argv)));
+      platform::WriteIgnoringRefusal(platform::kStandardError, ExplanationLine(failure, hint));
+    }
     TextLineFile::CloseAll();
     WaitForKey(console);
     return kExitFailure;

@@ -31,7 +31,8 @@ void BuildWordList(Console& console, std::string_view raw_tail) {
 
   Text command_tail;
   command_tail.Assign(TakeCommandTail(raw_tail), Operation::kTakeCommandTail);
-  TextLineFile& text = TextLineFile::OpenForReading(command_tail.view(), kTextFileOperations);
+  TextLineFile& text =
+      TextLineFile::OpenForReading(command_tail.view(), kTextFileOperations, TypedCommandTail(raw_tail));
   const RunNames names = FormRunNames(command_tail.view());
   RefuseNamesOfText(names, text);
   const std::int64_t number_of_words = ScanWords(text, names.unsorted_word_file);
