@@ -1,9 +1,12 @@
-// The whole pipeline with the real sort command on a few megabytes of text found on this
-// machine, checked against an independent word extraction by regular expression.
+// The whole pipeline with the real sort command on a few megabytes of text, checked against an
+// independent word extraction by regular expression: a text the test makes from a fixed seed,
+// the same on every machine, and as an extra the texts found under /usr/share, where there are.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <string_view>
 
 #include "e2e_fixture.h"
 
@@ -35,6 +38,33 @@ std::string MachineText(std::size_t wanted) {
   return text;
 }
 
+// About `wanted` bytes of lines in CR LF from a fixed seed: words of one to twelve letters in
+// both cases from a vocabulary of 30,000, some joined by an apostrophe or a hyphen, with
+// digits, punctuation, UTF-8 letters and joiners that join nothing between them.
+std::string SeededText(std::size_t wanted) {
+  std::mt19937 random(20261224);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::vector<std::string> vocabulary(30000);
+  for (std::string& word : vocabulary) {
+    for (std::size_t letters = 1 + pick(12); letters-- > 0;) {
+      word += static_cast<char>((pick(4) == 0 ? 'A' : 'a') + pick(26));
+    }
+  }
+  constexpr std::string_view kBetween[] = {" ", "  ", ", ", ". ", "; ", " (", ") ", " \"", "\" ", " - ", " ' ",
+                                           " 42 ", "7", "\t", " --", "' ", " \xc3\xa9t\xc3\xa9 ", "_"};
+  constexpr std::string_view kJoiners[] = {"'", "-"};
+  std::string text;
+  while (text.size() < wanted) {
+    for (std::size_t tokens = 1 + pick(15); tokens-- > 0;) {
+      text += vocabulary[pick(vocabulary.size())];
+      if (pick(8) == 0) text += std::string(kJoiners[pick(2)]) + vocabulary[pick(vocabulary.size())];
+      text += kBetween[pick(std::size(kBetween))];
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 std::string ShellOutput(const std::string& command) {
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -44,10 +74,19 @@ std::string ShellOutput(const std::string& command) {
   return output;
 }
 
-TEST(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
+struct Corpus {
+  const char* name;
+  std::string (*text)(std::size_t wanted);
+};
+
+void PrintTo(const Corpus& corpus, std::ostream* os) { *os << corpus.name; }
+
+class Differential : public ::testing::TestWithParam<Corpus> {};
+
+TEST_P(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
   World world;
-  const std::string text = MachineText(4 << 20);
-  ASSERT_GT(text.size(), 1u << 20) << "too little text on this machine";
+  const std::string text = GetParam().text(4 << 20);
+  if (text.size() < (1u << 20)) GTEST_SKIP() << "too little text on this machine";
   WriteFile(world.work + "/corpus.txt", text);
   // No stand-in: the sort command beside the built talverin does the sorting.
   const RunResult result = RunProgram(TalverinBinary(), {.arguments = {"corpus.txt"}, .working_directory = world.work});
@@ -60,6 +99,10 @@ TEST(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
   const std::size_t words = static_cast<std::size_t>(std::count(word_list.begin(), word_list.end(), '\n'));
   EXPECT_GT(words, 10000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpora, Differential,
+                         ::testing::Values(Corpus{"Seeded", SeededText}, Corpus{"UnderUsrShare", MachineText}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talverin::tests
