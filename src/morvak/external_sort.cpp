@@ -79,8 +79,9 @@ void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
   add(count.table);
 }
 
-void CountLines(lines::BlockSource& input, const std::string& spill_directory, PieceCount& count) {
-  lines::LineReader reader(input, count.buffer_size);
+void CountLines(lines::BlockSource& input, lines::LineFormat format, const std::string& spill_directory,
+                PieceCount& count) {
+  lines::LineReader reader(input, count.buffer_size, nullptr, format);
   LineBatch batch;
   std::string_view line;
   for (;;) {
@@ -144,7 +145,7 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
       threads.Run([&, i] {
         try {
           counts[i]->table.Reserve(plan.lines_per_table, plan.line_size);
-          CountLines(*sources[i], settings.spill_directory, *counts[i]);
+          CountLines(*sources[i], input.line_format(), settings.spill_directory, *counts[i]);
         } catch (...) {
           failures[i] = std::current_exception();
         }
@@ -304,7 +305,7 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   } else {
     counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats));
     counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
-    CountLines(input, settings.spill_directory, *counts[0]);
+    CountLines(input, input.line_format(), settings.spill_directory, *counts[0]);
   }
   WriteCounted(counts, settings, output, progress);
 }

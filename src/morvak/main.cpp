@@ -43,6 +43,8 @@ constexpr std::string_view kHelpText =
     "                       in seven columns, and a blank\n"
     "      --by-count       with --count: the largest count first, equal counts in byte\n"
     "                       order of the line\n"
+    "      --lf             lines end in LF (a CR, NUL or Ctrl-Z is a byte of its line),\n"
+    "                       and every line written ends in LF: text as Linux keeps it\n"
     "  -S, --memory=SIZE    working memory, e.g. 512M or 2G (suffixes K, M, G, T;\n"
     "                       plain digits are bytes); any size below 64K, 0 included,\n"
     "                       is taken as 64K;\n"
@@ -60,6 +62,8 @@ constexpr std::string_view kHelpText =
     "  morvak -c --by-count BOOK.uw FREQ.txt\n"
     "or, as a filter:\n"
     "  morvak -c --by-count < BOOK.uw | head\n"
+    "The lines of a log that occur most often:\n"
+    "  morvak --lf -c --by-count app.log | head\n"
     "The word lists of two parts of a corpus as one, and their counted words as one:\n"
     "  morvak -m -u -o ALL.wrd PART1.wrd PART2.wrd\n"
     "  morvak -m -c --by-count -o FREQ.txt PART1.cnt PART2.cnt\n"
@@ -95,14 +99,20 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
   if (options.merge) {
     MergeRequest request{options.inputs, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
     request.mode = options.mode;
+    request.line_format = options.line_format;
     RunMerge(request, progress);
-  } else {
-    SortRequest request{options.inputs.front(), options.output, options.temp_directory, std::nullopt};
-    if (options.memory_bytes) request.memory_budget = MemoryBudget(options.memory_bytes);
-    request.mode = options.mode;
-    RunSort(request, progress);
+    progress.Erase();
+    return kExitSuccess;
   }
+  SortRequest request{options.inputs.front(), options.output, options.temp_directory, std::nullopt};
+  if (options.memory_bytes) request.memory_budget = MemoryBudget(options.memory_bytes);
+  request.mode = options.mode;
+  request.line_format = options.line_format;
+  const SortOutcome outcome = RunSort(request, progress);
   progress.Erase();
+  if (outcome.line_feeds_but_no_carriage_return) {
+    Report("warning: '" + request.input + "' has LF line ends but no CR; use --lf");
+  }
   return kExitSuccess;
 }
 

@@ -13,12 +13,13 @@ namespace {
 constexpr int kBitsPerSuffixStep = 10;
 constexpr char kSizeSuffixes[] = "KMGT";
 
-enum OptionId { kHelp, kVersion, kMemory, kTempDir, kUnique, kCount, kByCount, kOutput, kMerge };
+enum OptionId { kHelp, kVersion, kMemory, kTempDir, kUnique, kCount, kByCount, kOutput, kMerge, kLineFeeds };
 
 constexpr platform::OptionDefinition kOptionDefinitions[] = {
     {"help", 'h', false, kHelp},      {"version", '\0', false, kVersion}, {"memory", 'S', true, kMemory},
     {"temp-dir", 'T', true, kTempDir}, {"unique", 'u', false, kUnique},   {"count", 'c', false, kCount},
     {"by-count", '\0', false, kByCount}, {"output", 'o', true, kOutput},   {"merge", 'm', false, kMerge},
+    {"lf", '\0', false, kLineFeeds},
 };
 
 [[noreturn]] void FailRefused(const platform::CommandLine& line) {
@@ -125,6 +126,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       case kByCount: by_count = true; break;
       case kOutput: SetOutput(output, option.value); break;
       case kMerge: options.merge = true; break;
+      case kLineFeeds: options.line_format = lines::LineFormat::kLineFeed; break;
     }
   }
   if (options.show_help || options.show_version) return options;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lines/line_ends.h"
 #include "morvak/common/standard_stream.h"
 #include "morvak/output/output_mode.h"
 
@@ -23,6 +24,7 @@ struct Options {
   std::optional<std::string> temp_directory;  // -T, --temp-dir
   OutputMode mode = OutputMode::kEveryLine;  // -u, --unique; -c, --count; --by-count
   bool merge = false;  // -m, --merge: the INPUTs are sorted already
+  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // --lf
   std::vector<std::string> inputs;  // at least one, in the order given; one unless merging;
                                     // kStandardStream at most once
   std::string output;

@@ -15,7 +15,7 @@
 
 namespace morvak {
 
-void RunSort(const SortRequest& request, Progress& progress) {
+SortOutcome RunSort(const SortRequest& request, Progress& progress) {
   if (request.output.empty()) FailUsage("OUTPUT name is empty");
   LimitThreadsAtOnce(request.threads);
   // A named input is opened before anything else is done, so that a missing one ends the run
@@ -32,16 +32,19 @@ void RunSort(const SortRequest& request, Progress& progress) {
   settings.mode = request.mode;
   const std::size_t buffer_size = BufferSizeFor(memory_budget);
   if (standard_input) input = OpenStandardInput(settings.spill_directory, buffer_size, progress);
+  input->SetLineFormat(request.line_format);
   progress.StartReading(input->size());
   FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size);
+  writer.SetLineEnd(lines::LineEndOf(request.line_format));
   SortInto(*input, settings, writer, progress);
   writer.Flush();
   output.Commit();
+  return {input->HeldLineFeedsButNoCarriageReturn()};
 }
 
-void RunSort(const SortRequest& request) {
+SortOutcome RunSort(const SortRequest& request) {
   Progress none;
-  RunSort(request, none);
+  return RunSort(request, none);
 }
 
 }  // namespace morvak

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/lines/line_ends.h"
 #include "morvak/common/progress.h"
 #include "morvak/output/output_mode.h"
 
@@ -21,10 +22,18 @@ struct SortRequest {
   std::optional<std::size_t> memory_budget;  // default: DefaultMemoryBudgetFor the input's size
   unsigned threads = 0;  // at most this many at once; 0: as many as the process has processors
   OutputMode mode = OutputMode::kEveryLine;
+  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output
 };
 
-void RunSort(const SortRequest& request, Progress& progress);
+// What a sort that succeeded has to tell besides its output.
+struct SortOutcome {
+  // Read in the CR format, the input held LFs but no CR: a text with LF line ends, read as one
+  // line.
+  bool line_feeds_but_no_carriage_return = false;
+};
+
+SortOutcome RunSort(const SortRequest& request, Progress& progress);
 // The same, showing no progress.
-void RunSort(const SortRequest& request);
+SortOutcome RunSort(const SortRequest& request);
 
 }  // namespace morvak

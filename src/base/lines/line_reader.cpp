@@ -6,8 +6,20 @@
 
 namespace lines {
 
-LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check)
-    : source_(source), check_(check), block_size_(block_size), block_(new char[block_size + kScanPadding]) {
+namespace {
+
+// No byte has this value, so in the LF format nothing ends the data but its physical end.
+constexpr unsigned kNoByte = 0x100;
+
+}  // namespace
+
+LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check, LineFormat format)
+    : source_(source),
+      check_(check),
+      block_size_(block_size),
+      block_(new char[block_size + kScanPadding]),
+      line_feeds_end_lines_(format == LineFormat::kLineFeed),
+      data_end_(format == LineFormat::kLineFeed ? kNoByte : static_cast<unsigned char>(kCtrlZ)) {
   std::memset(block_.get(), 0, kScanPadding);
 }
 
@@ -31,7 +43,7 @@ bool LineReader::RefillKeepingLine() {
 bool LineReader::AtEndSlow() {
   if (data_ended_) return true;
   if (position_ == filled_ && !Refill()) return true;
-  if (block_[position_] == kCtrlZ) data_ended_ = true;
+  if (static_cast<unsigned char>(block_[position_]) == data_end_) data_ended_ = true;
   return data_ended_;
 }
 
@@ -57,6 +69,7 @@ void LineReader::KeepLineAcrossRefill() {
 }
 
 bool LineReader::ReadLine(std::string_view& line) {
+  if (line_feeds_end_lines_) return ReadLineEndingInLineFeed(line);
   if (AtEnd()) return false;
   // Most lines lie whole in the block and end in a CR that has a byte after it there: hand
   // out the span of the block at once.
@@ -112,6 +125,39 @@ bool LineReader::ReadLine(std::string_view& line) {
   } else {
     line = std::string_view(span_ == nullptr ? "" : span_, span_size_);
   }
+  return true;
+}
+
+bool LineReader::ReadLineEndingInLineFeed(std::string_view& line) {
+  if (AtEnd()) return false;
+  {
+    const char* begin = block_.get() + position_;
+    const auto* stop = static_cast<const char*>(std::memchr(begin, kLineFeed, filled_ - position_));
+    if (stop != nullptr) {
+      const std::size_t length = static_cast<std::size_t>(stop - begin);
+      if (length != 0 && check_ != nullptr) check_->LineGrew(length);
+      position_ += length + 1;
+      line = std::string_view(begin, length);
+      return true;
+    }
+  }
+  span_ = nullptr;
+  span_size_ = 0;
+  in_assembly_ = false;
+  for (;;) {
+    if (position_ == filled_ && !RefillKeepingLine()) break;
+    const char* begin = block_.get() + position_;
+    const auto* found = static_cast<const char*>(std::memchr(begin, kLineFeed, filled_ - position_));
+    const char* stop = found != nullptr ? found : block_.get() + filled_;
+    if (stop > begin) {
+      Append(begin, static_cast<std::size_t>(stop - begin));
+      position_ += static_cast<std::size_t>(stop - begin);
+    }
+    if (found == nullptr) continue;
+    ++position_;
+    break;
+  }
+  line = in_assembly_ ? std::string_view(assembled_) : std::string_view(span_ == nullptr ? "" : span_, span_size_);
   return true;
 }
 

@@ -2,7 +2,8 @@
 // after it belongs to no line; an LF stays in the line, and so does a CR directly after such
 // an LF; NUL is dropped; the data ends at the physical end or at the first Ctrl-Z, and nothing
 // from there on is ever taken. Both programs read their files through this one reader, so
-// they always agree on what the lines of a file are.
+// they always agree on what the lines of a file are. In the LF format (line_ends.h) an LF ends
+// a line and every other byte is a byte of it.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "base/lines/byte_compare.h"
 #include "base/lines/line_byte_scan.h"
+#include "base/lines/line_ends.h"
 
 namespace lines {
 
@@ -39,7 +41,8 @@ class LineGrowthCheck {
 
 class LineReader {
  public:
-  LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr);
+  LineReader(BlockSource& source, std::size_t block_size, LineGrowthCheck* check = nullptr,
+             LineFormat format = LineFormat::kCarriageReturn);
 
   // The byte that ends the data wherever it stands (Ctrl-Z).
   // Bytes the block buffer holds past its block size, so that a scan can read whole windows.
@@ -48,7 +51,7 @@ class LineReader {
   // True exactly when no further line can be read; may read the next block to tell.
   bool AtEnd() {
     // Asked before every line: the usual answer comes without a call.
-    if (!data_ended_ && position_ < filled_ && block_[position_] != kCtrlZ) return false;
+    if (!data_ended_ && position_ < filled_ && static_cast<unsigned char>(block_[position_]) != data_end_) return false;
     return AtEndSlow();
   }
   // True once the data has ended (the end of the file or a Ctrl-Z was met), without reading.
@@ -65,6 +68,7 @@ class LineReader {
   template <typename OnLine>
   bool ReadWholeLines(OnLine on_line) {
     if (data_ended_) return true;
+    if (line_feeds_end_lines_) return ReadWholeLinesEndingInLineFeeds(on_line);
     // The block is looked at a 64-byte window at a time, through bit masks of its CRs, LFs and
     // other bytes that matter, so a line costs a few bit operations and no scan of its own.
     constexpr std::size_t kWindow = 64;
@@ -134,7 +138,7 @@ class LineReader {
   }
   // Reads past each next line that equals `line` and ends in CR LF inside the block, as
   // ReadLine would one by one, calling `before_first` once before the first of them; returns
-  // how many there were. REQUIRES: `line` holds no CR or LF (nor NUL or Ctrl-Z, which no line
+  // how many there were. REQUIRES: the CR format; `line` holds no CR or LF (nor NUL or Ctrl-Z, which no line
   // holds), so that its bytes and CR LF are such a line wherever they stand.
   template <typename BeforeFirst>
   std::size_t SkipLinesEqualTo(std::string_view line, BeforeFirst before_first) {
@@ -178,6 +182,47 @@ class LineReader {
   }
 
  private:
+  // ReadWholeLines in the LF format: each LF in the block ends a line.
+  template <typename OnLine>
+  bool ReadWholeLinesEndingInLineFeeds(OnLine on_line) {
+    constexpr std::size_t kWindow = 64;
+    const char* const block = block_.get();
+    std::size_t begin = position_;
+    std::size_t base = begin & ~(kWindow - 1);
+    WindowBytes window = base == window_base_ ? window_ : FindWindowBytes(block + base);
+    for (;;) {
+      std::uint64_t feeds = window.line_feeds & (~std::uint64_t{0} << (begin - base));
+      while (feeds == 0 && base + kWindow < filled_) {
+        base += kWindow;
+        window = FindWindowBytes(block + base);
+        feeds = window.line_feeds;
+      }
+      if (feeds == 0) break;
+      const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
+      if (stop >= filled_) break;
+      const std::string_view line(block + begin, stop - begin);
+      begin = stop + 1;
+      if (begin >= base + kWindow) {
+        base = begin & ~(kWindow - 1);
+        window = FindWindowBytes(block + base);
+      }
+      if constexpr (std::is_same_v<decltype(on_line(line)), bool>) {
+        if (!on_line(line)) {
+          position_ = begin;
+          window_base_ = base;
+          window_ = window;
+          return false;
+        }
+      } else {
+        on_line(line);
+      }
+    }
+    position_ = begin;
+    window_base_ = base;
+    window_ = window;
+    return true;
+  }
+  bool ReadLineEndingInLineFeed(std::string_view& line);
   bool AtEndSlow();
   bool Refill();
   bool RefillKeepingLine();
@@ -195,6 +240,9 @@ class LineReader {
   std::size_t window_base_ = kNoWindow;
   WindowBytes window_{};
   bool data_ended_ = false;
+  bool line_feeds_end_lines_ = false;
+  // The byte that ends the data (Ctrl-Z), or a value no byte has.
+  unsigned data_end_ = static_cast<unsigned char>(kCtrlZ);
 
   // The line being cut: a span of the block while it is one window, else `assembled_`.
   const char* span_ = nullptr;

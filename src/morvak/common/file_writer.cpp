@@ -22,16 +22,16 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
-  const std::size_t record = line.size() + kLineEndSize;
+  const std::size_t record = line.size() + line_end_.size();
   while (count > 0) {
     if (record > buffer_size_ - filled_) {
       AppendLarge(line.data(), line.size());
-      Append(lines::kLineEnd.data(), kLineEndSize);
+      Append(line_end_.data(), line_end_.size());
       --count;
       continue;
     }
     const auto copies = static_cast<std::size_t>(std::min<std::uint64_t>(count, (buffer_size_ - filled_) / record));
-    filled_ = static_cast<std::size_t>(PutRecords(buffer_.get() + filled_, line, copies) - buffer_.get());
+    filled_ = static_cast<std::size_t>(PutRecords(buffer_.get() + filled_, line, copies, line_end_) - buffer_.get());
     count -= copies;
   }
 }

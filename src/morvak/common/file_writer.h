@@ -1,5 +1,5 @@
-// Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and CR
-// LF, as many times as asked. When the sort may run more than one thread, a full block is
+// Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and the
+// writer's line end (CR LF unless set otherwise), as many times as asked. When the sort may run more than one thread, a full block is
 // handed to the system by a helper thread while the next one fills, so copying the bytes into
 // the file overlaps making them; the last block, which is waited for, is written at once. A refused write throws a Failure with `write_action` and the
 // file's name ("cannot write" 'words.sw') from the next call that hands over a block, Flush at
@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "base/lines/line_ends.h"
 
 namespace morvak {
 
@@ -32,8 +34,10 @@ class FileWriter {
       AppendLarge(bytes, size);
     }
   }
-  // The line and CR LF, `count` times.
+  // The line and the line end, `count` times.
   void AppendLine(std::string_view line, std::uint64_t count);
+  void SetLineEnd(std::string_view line_end) { line_end_ = line_end; }
+  std::string_view line_end() const { return line_end_; }
   // Hands bytes made elsewhere in a large block to the system straight from there, after
   // every byte appended before, and waits until it has taken them.
   void WriteThrough(const char* bytes, std::size_t size);
@@ -60,6 +64,7 @@ class FileWriter {
   std::unique_ptr<char[]> spare_;  // the block being written while the buffer fills, once needed
   std::jthread pending_;  // not joinable when the block was written on this thread
   int pending_error_ = 0;
+  std::string_view line_end_ = lines::kLineEnd;
 };
 
 }  // namespace morvak

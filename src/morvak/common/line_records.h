@@ -1,5 +1,5 @@
-// The bytes a line goes out as, in each layout: its bytes and CR LF once for every time it
-// occurred, or once, or once after its count right-aligned in a field of seven characters
+// The bytes a line goes out as, in each layout: its bytes and its line end (CR LF, or LF in
+// the LF format) once for every time it occurred, or once, or once after its count right-aligned in a field of seven characters
 // (wider when the count has more digits) and a blank. Made in one place so that every writer
 // of lines gives the same bytes.
 #pragma once
@@ -14,19 +14,19 @@
 
 namespace morvak {
 
-inline constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
-
-inline std::uint64_t RecordsSize(std::size_t line_size, std::uint64_t count) { return (line_size + kLineEndSize) * count; }
+inline std::uint64_t RecordsSize(std::size_t line_size, std::uint64_t count, std::string_view line_end) {
+  return (line_size + line_end.size()) * count;
+}
 
 // Puts `copies` records of the line at `at`, which has room for them, and returns their end.
 // One copy of the line, then the copies made so far copied on after them, doubling each
 // time: a line met a million times costs a few large copies, not a million small ones.
-inline char* PutRecords(char* at, std::string_view line, std::size_t copies) {
+inline char* PutRecords(char* at, std::string_view line, std::size_t copies, std::string_view line_end) {
   if (copies == 0) return at;
-  const std::size_t record = line.size() + kLineEndSize;
+  const std::size_t record = line.size() + line_end.size();
   std::memcpy(at, line.data(), line.size());
-  at[line.size()] = lines::kLineEnd[0];
-  at[line.size() + 1] = lines::kLineEnd[1];
+  at[line.size()] = line_end[0];
+  if (line_end.size() > 1) at[line.size() + 1] = line_end[1];
   for (std::size_t made = 1; made < copies;) {
     const std::size_t more = std::min(made, copies - made);
     std::memcpy(at + made * record, at, more * record);
@@ -62,21 +62,24 @@ inline char* PutCountPrefix(char* at, std::uint64_t count) {
   return at + size;
 }
 
-inline std::uint64_t RecordsSize(RecordLayout layout, std::size_t line_size, std::uint64_t count) {
+inline std::uint64_t RecordsSize(RecordLayout layout, std::size_t line_size, std::uint64_t count,
+                                 std::string_view line_end) {
   switch (layout) {
-    case RecordLayout::kEveryCopy: return RecordsSize(line_size, count);
-    case RecordLayout::kOnce: return line_size + kLineEndSize;
-    case RecordLayout::kCounted: return CountPrefixSize(count) + line_size + kLineEndSize;
+    case RecordLayout::kEveryCopy: return RecordsSize(line_size, count, line_end);
+    case RecordLayout::kOnce: return line_size + line_end.size();
+    case RecordLayout::kCounted: return CountPrefixSize(count) + line_size + line_end.size();
   }
   return 0;
 }
 
 // The records of a line that occurred `count` times, in the layout, at `at`, which has room.
 template <RecordLayout kLayout>
-char* PutLaidOut(char* at, std::string_view line, std::uint64_t count) {
-  if constexpr (kLayout == RecordLayout::kEveryCopy) return PutRecords(at, line, static_cast<std::size_t>(count));
+char* PutLaidOut(char* at, std::string_view line, std::uint64_t count, std::string_view line_end) {
+  if constexpr (kLayout == RecordLayout::kEveryCopy) {
+    return PutRecords(at, line, static_cast<std::size_t>(count), line_end);
+  }
   if constexpr (kLayout == RecordLayout::kCounted) at = PutCountPrefix(at, count);
-  return PutRecords(at, line, 1);
+  return PutRecords(at, line, 1, line_end);
 }
 
 }  // namespace morvak

@@ -44,6 +44,7 @@ Inputs OpenInputs(const MergeRequest& request, Progress& progress) {
     std::unique_ptr<InputFile> file = name == kStandardStream
                                           ? StandardInputAsItComes(progress)
                                           : std::make_unique<InputFile>(platform::ResolveName(name).path, name, progress);
+    file->SetLineFormat(request.line_format);
     inputs.push_back(std::make_unique<SortedInput>(std::move(file), name, counted, block));
   }
   return inputs;
@@ -116,6 +117,7 @@ void RunMerge(const MergeRequest& request, Progress& progress) {
   Inputs inputs = OpenInputs(request, progress);
   OutputTarget output(request.output);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
+  writer.SetLineEnd(lines::LineEndOf(request.line_format));
   if (request.mode == OutputMode::kByCount) {
     const std::string spill_directory =
         request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lines/line_ends.h"
 #include "morvak/common/progress.h"
 #include "morvak/output/output_mode.h"
 
@@ -23,6 +24,7 @@ struct MergeRequest {
   std::optional<std::string> temp_directory;  // for the spills of an order by count; default: the output's directory
   std::size_t memory_budget;
   OutputMode mode = OutputMode::kEveryLine;
+  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output
 };
 
 void RunMerge(const MergeRequest& request, Progress& progress);

@@ -13,7 +13,10 @@ constexpr char kBlank = ' ';
 
 SortedInput::SortedInput(std::unique_ptr<InputFile> file, const std::string& display_name, bool counted,
                          std::size_t block_size)
-    : file_(std::move(file)), display_name_(display_name), counted_(counted), reader_(*file_, block_size) {}
+    : file_(std::move(file)),
+      display_name_(display_name),
+      counted_(counted),
+      reader_(*file_, block_size, nullptr, file_->line_format()) {}
 
 bool SortedInput::Next() {
   previous_.assign(line_);

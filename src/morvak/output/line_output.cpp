@@ -24,8 +24,11 @@ struct LineGroup {
 };
 
 // The group at the start of `rest`: as many lines as fit `limit` bytes.
-LineGroup NextGroup(std::span<const CountedLine> rest, RecordLayout layout, std::size_t limit) {
-  const auto records = [layout](const CountedLine& line) { return RecordsSize(layout, line.length, line.count); };
+LineGroup NextGroup(std::span<const CountedLine> rest, RecordLayout layout, std::string_view line_end,
+                    std::size_t limit) {
+  const auto records = [layout, line_end](const CountedLine& line) {
+    return RecordsSize(layout, line.length, line.count, line_end);
+  };
   const std::uint64_t first = records(rest[0]);
   if (first > limit) return {rest.first(1), 0, false};
   std::size_t bytes = static_cast<std::size_t>(first);
@@ -38,24 +41,25 @@ LineGroup NextGroup(std::span<const CountedLine> rest, RecordLayout layout, std:
 
 // The lines' bytes lie in no particular order: fetch them ahead.
 template <RecordLayout kLayout>
-void FormatLines(std::span<const CountedLine> lines, char* at) {
+void FormatLines(std::span<const CountedLine> lines, std::string_view line_end, char* at) {
   WalkPrefetching(
       0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
-      [lines, &at](std::size_t i) { at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count); });
+      [lines, line_end, &at](std::size_t i) { at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count, line_end); });
 }
 
-void FormatGroup(const LineGroup& group, RecordLayout layout, char* at) {
+void FormatGroup(const LineGroup& group, RecordLayout layout, std::string_view line_end, char* at) {
   switch (layout) {
-    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(group.lines, at);
-    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(group.lines, at);
-    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(group.lines, at);
+    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(group.lines, line_end, at);
+    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(group.lines, line_end, at);
+    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(group.lines, line_end, at);
   }
 }
 
 // Up to one group per thread, each with a buffer of `limit` bytes kept from batch to batch.
 class GroupBatch {
  public:
-  GroupBatch(unsigned threads, RecordLayout layout, std::size_t limit) : buffers_(threads), layout_(layout), limit_(limit) {}
+  GroupBatch(unsigned threads, RecordLayout layout, std::string_view line_end, std::size_t limit)
+      : buffers_(threads), layout_(layout), line_end_(line_end), limit_(limit) {}
 
   bool empty() const { return groups_.empty(); }
 
@@ -63,7 +67,7 @@ class GroupBatch {
   void Plan(std::span<const CountedLine>& rest) {
     groups_.clear();
     while (!rest.empty() && groups_.size() < buffers_.size()) {
-      groups_.push_back(NextGroup(rest, layout_, limit_));
+      groups_.push_back(NextGroup(rest, layout_, line_end_, limit_));
       rest = rest.subspan(groups_.back().lines.size());
     }
   }
@@ -78,10 +82,10 @@ class GroupBatch {
       if (!groups_[i].buffered) continue;
       if (buffers_[i] == nullptr) buffers_[i].reset(new char[limit_]);
       if (buffers_.size() == 1 || (caller_waits && i + 1 == last)) {
-        FormatGroup(groups_[i], layout_, buffers_[i].get());
+        FormatGroup(groups_[i], layout_, line_end_, buffers_[i].get());
         continue;
       }
-      workers.Run([this, i] { FormatGroup(groups_[i], layout_, buffers_[i].get()); });
+      workers.Run([this, i] { FormatGroup(groups_[i], layout_, line_end_, buffers_[i].get()); });
     }
   }
 
@@ -100,6 +104,7 @@ class GroupBatch {
   std::vector<LineGroup> groups_;
   std::vector<std::unique_ptr<char[]>> buffers_;
   RecordLayout layout_;
+  std::string_view line_end_;
   std::size_t limit_;
 };
 
@@ -118,7 +123,8 @@ void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, s
                       FileWriter& output) {
   const unsigned threads = StageThreads();
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
-  GroupBatch batches[2] = {GroupBatch(threads, layout, limit), GroupBatch(threads, layout, limit)};
+  const std::string_view line_end = output.line_end();
+  GroupBatch batches[2] = {GroupBatch(threads, layout, line_end, limit), GroupBatch(threads, layout, line_end, limit)};
   batches[0].Plan(lines);
   {
     TaskThreads workers;

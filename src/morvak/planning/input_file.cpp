@@ -1,5 +1,7 @@
 #include "morvak/planning/input_file.h"
 
+#include <cstring>
+
 #include "base/platform/file_size.h"
 #include "morvak/common/failure.h"
 
@@ -28,6 +30,12 @@ std::size_t InputFile::ReadBlock(char* buffer, std::size_t capacity) {
   const platform::ReadResult read = platform::ReadSome(fd_, buffer, capacity);
   if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
   progress_.Read(read.count);
+  if (line_format_ == lines::LineFormat::kLineFeed) RefuseNul(buffer, read.count);
+  // Once a CR has been seen, nothing more is looked at.
+  if (line_format_ == lines::LineFormat::kCarriageReturn && !held_carriage_return_) {
+    held_carriage_return_ = std::memchr(buffer, '\r', read.count) != nullptr;
+    held_line_feed_ = held_line_feed_ || std::memchr(buffer, '\n', read.count) != nullptr;
+  }
   return read.count;
 }
 
@@ -35,6 +43,11 @@ std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t 
   const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset);
   if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
   return read.count;
+}
+
+void InputFile::RefuseNul(const char* bytes, std::size_t size) const {
+  if (std::memchr(bytes, '\0', size) == nullptr) return;
+  throw Failure(FailureKind::kRun, "'" + display_name_ + "' holds a NUL byte, which --lf does not sort");
 }
 
 std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }

@@ -10,6 +10,7 @@
 
 #include "morvak/common/progress.h"
 
+#include "base/lines/line_ends.h"
 #include "base/lines/line_reader.h"
 #include "base/platform/posix_file.h"
 
@@ -32,6 +33,16 @@ class InputFile final : public lines::BlockSource {
   // The bytes reading will give, when the file is one that knows (a regular file).
   std::optional<std::uint64_t> size() const;
   int fd() const { return fd_; }
+  // How the file's lines end: the CR format unless set.
+  void SetLineFormat(lines::LineFormat format) { line_format_ = format; }
+  lines::LineFormat line_format() const { return line_format_; }
+  // In the CR format: whether the bytes ReadBlock gave held LFs but no CR at all, as a text
+  // whose lines end in LF does, which then reads as one line.
+  bool HeldLineFeedsButNoCarriageReturn() const { return held_line_feed_ && !held_carriage_return_; }
+  // In the LF format: throws a Failure naming the file when the bytes read from it hold a NUL,
+  // which the counting tables and the sort take for the end of a line, so that such a file
+  // fails rather than sorts wrong.
+  void RefuseNul(const char* bytes, std::size_t size) const;
 
  private:
   InputFile(int fd, std::string display_name, Progress& progress);
@@ -40,6 +51,9 @@ class InputFile final : public lines::BlockSource {
   std::string display_name_;
   Progress& progress_;
   platform::FileIdentity identity_;
+  lines::LineFormat line_format_ = lines::LineFormat::kCarriageReturn;
+  bool held_carriage_return_ = false;
+  bool held_line_feed_ = false;
 };
 
 }  // namespace morvak

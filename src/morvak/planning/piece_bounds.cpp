@@ -1,5 +1,6 @@
 #include "morvak/planning/piece_bounds.h"
 
+#include <cstring>
 #include <memory>
 
 namespace morvak {
@@ -32,6 +33,25 @@ std::uint64_t NextCut(const InputFile& file, std::uint64_t size, std::uint64_t f
   }
 }
 
+// The same in the LF format: just after the first LF at or after `from`.
+std::uint64_t NextCutAfterLineFeed(const InputFile& file, std::uint64_t size, std::uint64_t from,
+                                   std::uint64_t& searched_to, char* window) {
+  for (std::uint64_t offset = from;;) {
+    const std::size_t count = file.ReadAt(window, kWindowSize, offset);
+    if (count == 0) {
+      searched_to = size;
+      return size;
+    }
+    if (const void* feed = std::memchr(window, kLineFeed, count)) {
+      const std::uint64_t cut = offset + static_cast<std::size_t>(static_cast<const char*>(feed) - window) + 1;
+      searched_to = cut;
+      return cut;
+    }
+    offset += count;
+    searched_to = offset;
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> PieceBounds(const InputFile& file, std::uint64_t size, std::size_t pieces) {
@@ -42,7 +62,9 @@ std::vector<std::uint64_t> PieceBounds(const InputFile& file, std::uint64_t size
     const std::uint64_t target = size / pieces * k;
     const std::uint64_t from = target > searched_to ? target : searched_to;
     if (from == 0) continue;
-    const std::uint64_t cut = NextCut(file, size, from, searched_to, window.get());
+    const std::uint64_t cut = file.line_format() == lines::LineFormat::kLineFeed
+                                  ? NextCutAfterLineFeed(file, size, from, searched_to, window.get())
+                                  : NextCut(file, size, from, searched_to, window.get());
     if (cut < size && cut > bounds.back()) bounds.push_back(cut);
   }
   bounds.push_back(size);

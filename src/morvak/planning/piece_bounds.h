@@ -2,7 +2,8 @@
 // per thread. A CR that does not directly follow an LF ends a line whatever came before it,
 // so a piece may start just after such a CR, or after the LF directly behind it, which
 // belongs to no line. Every line of the file then lies whole in one piece, and a reader that
-// starts at a piece's start cuts the lines the file's own reader would.
+// starts at a piece's start cuts the lines the file's own reader would. In the LF format a
+// piece starts just after an LF.
 #pragma once
 
 #include <cstddef>

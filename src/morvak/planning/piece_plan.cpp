@@ -32,7 +32,7 @@ struct Sample {
 void TakeSample(const InputFile& input, std::uint64_t begin, std::uint64_t end, Progress& quiet, Sample& sample) {
   SharedProgress progress(quiet);
   PieceSource source(input, begin, std::min(end, begin + kSampleBytes), progress);
-  lines::LineReader reader(source, kSampleBlockSize);
+  lines::LineReader reader(source, kSampleBlockSize, nullptr, input.line_format());
   std::string_view line;
   while (reader.ReadLine(line) && sample.table.Add(line)) ++sample.lines;
 }

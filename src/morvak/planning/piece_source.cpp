@@ -13,6 +13,10 @@ std::size_t PieceSource::ReadBlock(char* buffer, std::size_t capacity) {
   std::size_t count = file_.ReadAt(buffer, wanted, next_);
   progress_.Read(count);
   next_ = count == 0 ? end_ : next_ + count;
+  if (file_.line_format() == lines::LineFormat::kLineFeed) {
+    file_.RefuseNul(buffer, count);
+    return count;
+  }
   if (const void* end_of_data = std::memchr(buffer, lines::kCtrlZ, count)) {
     // The reader stops at the Ctrl-Z itself; nothing after it is handed out.
     count = static_cast<std::size_t>(static_cast<const char*>(end_of_data) - buffer) + 1;

@@ -1,6 +1,6 @@
 // One piece of the file being sorted, [begin, end), handed to a line reader block by block
-// with positioned reads, so that several pieces are read at once. A Ctrl-Z ends the data of
-// the whole file: a piece hands out nothing past the first one it holds and tells that it
+// with positioned reads, so that several pieces are read at once. In the CR format a Ctrl-Z
+// ends the data of the whole file: a piece hands out nothing past the first one it holds and tells that it
 // held one, so the pieces after it can be dropped.
 #pragma once
 

@@ -37,7 +37,7 @@ TEST(CountOrderTest, CountFieldIsSevenWideOrAsWideAsTheCount) {
     char made[morvak::kMaxCountPrefix];
     char* end = morvak::PutCountPrefix(made, count);
     EXPECT_TRUE(SameBytes(std::string(made, end), expected));
-    EXPECT_EQ(morvak::RecordsSize(morvak::RecordLayout::kCounted, 3, count), std::string(expected).size() + 5);
+    EXPECT_EQ(morvak::RecordsSize(morvak::RecordLayout::kCounted, 3, count, lines::kLineEnd), std::string(expected).size() + 5);
   }
 }
 
