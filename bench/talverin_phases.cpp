@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     scan_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
 
     start = Clock::now();
-    const SortedWordFile sorted = RunSortStep(names.unsorted_word_file, names.sorted_word_file);
+    const SortOutcome sorted = RunSortStep(names.unsorted_word_file, names.sorted_word_file);
     sort = SecondsSince(start);
 
     cpu = CpuNow();

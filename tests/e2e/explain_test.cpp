@@ -94,6 +94,44 @@ TEST_P(ExplainTest, NamesTheCauseAndLeavesTheConsoleAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Causes, ExplainTest, ::testing::ValuesIn(kCauses),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sort command that fails: the explanation of the failure that follows says how it ended
+// and the last line it wrote to standard error, which reaches standard error as it would
+// without the explanation; standard output is the same either way.
+TEST(ExplainSortCommand, SaysHowAFailedSortEnded) {
+  struct SortEnd {
+    const char* name;
+    std::string script;     // the stand-in sort command's body
+    bool earlier_sorted;    // a sorted word file of an earlier run is there
+    std::string sort_end;   // how the explanation says it ended
+  };
+  const std::vector<SortEnd> cases = {
+      {"exit_status", "echo 'morvak: first' >&2; echo 'morvak: disk on fire' >&2; exit 3", false,
+       "morvak exited with status 3, its last message 'morvak: disk on fire'"},
+      {"signal_without_a_message", "kill -9 $$", false, "morvak was ended by signal 9 (Killed)"},
+      {"earlier_file_left", "printf 'morvak: no room\\r\\n' >&2; exit 2", true,
+       "morvak exited with status 2, its last message 'morvak: no room'"},
+  };
+  for (const SortEnd& c : cases) {
+    World explained;
+    World plain;
+    for (World* world : {&explained, &plain}) {
+      WriteFile(world->work + "/book.txt", "word\r\n");
+      WriteExecutable(world->bin + "/morvak", "#!/bin/sh\n" + c.script + "\n");
+      if (c.earlier_sorted) WriteFile(world->work + "/BOOK.sw", "old\r\n");
+    }
+    const RunResult with = explained.Run({"book.txt"}, {.environment_overrides = {kExplain}});
+    const RunResult without = plain.Run({"book.txt"}, {.environment_overrides = {"TALVERIN_EXPLAIN"}});
+    const std::string sorted = explained.work + "/BOOK.sw";
+    const std::string cause = c.earlier_sorted
+                                  ? "the sort command failed and left " + sorted + " as an earlier run made it"
+                                  : "cannot open " + sorted + ": No such file or directory";
+    EXPECT_EQ(with.error_output, without.error_output + "talverin: " + cause + "; " + c.sort_end + " (File not found)\n")
+        << c.name;
+    EXPECT_EQ(with.output, without.output) << c.name;
+    EXPECT_EQ(with.exit_status, 255) << c.name;
+  }
+}
+
 // The sort command missing everywhere: a copy of talverin alone in a directory, no PATH entry
 // holding morvak.
 TEST(ExplainSortCommand, NamesWhereItWasLookedFor) {

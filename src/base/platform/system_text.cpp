@@ -10,6 +10,11 @@ namespace platform {
 
 std::string SystemErrorText(SystemError error) { return std::strerror(error); }
 
+std::string SignalText(int signal) {
+  const char* text = ::strsignal(signal);
+  return text != nullptr ? text : "signal " + std::to_string(signal);
+}
+
 std::string AbsolutePath(std::string_view path) {
   if (!path.empty() && path.front() == '/') return std::string(path);
   char directory[PATH_MAX];

@@ -20,6 +20,8 @@ std::string AbsolutePath(std::string_view path);
 // "a character device", "a block device", "a directory"; "not a regular file" when the system
 // no longer says.
 std::string KindOfFile(const std::string& path);
+// The system's text for a signal, e.g. "Killed".
+std::string SignalText(int signal);
 // The running executable's path; empty when the system does not say.
 std::string RunningExecutable();
 // The offset the next read of `fd` starts at; 0 when the system does not say.

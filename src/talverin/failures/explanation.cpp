@@ -1,5 +1,7 @@
 #include "talverin/failures/explanation.h"
 
+#include <cstdlib>
+
 #include "base/text/shell_quoting.h"
 #include "talverin/failures/messages.h"
 
@@ -9,6 +11,11 @@ namespace {
 constexpr std::string_view kProgramPrefix = "talverin: ";
 
 }  // namespace
+
+bool ExplanationWanted() {
+  const char* value = std::getenv(std::string(kExplainVariable).c_str());
+  return value != nullptr && std::string_view(value) == "1";
+}
 
 std::string ExplanationLine(const Failure& failure, std::string_view note) {
   std::string line(kProgramPrefix);

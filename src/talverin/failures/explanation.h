@@ -13,6 +13,9 @@ namespace talverin {
 
 inline constexpr std::string_view kExplainVariable = "TALVERIN_EXPLAIN";
 
+// Whether the user asked for the cause behind a failure report: TALVERIN_EXPLAIN=1.
+bool ExplanationWanted();
+
 // The whole line, ending in LF, as standard error wants it; `note`, if any, follows the
 // failure's own explanation.
 std::string ExplanationLine(const Failure& failure, std::string_view note = {});

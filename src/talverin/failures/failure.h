@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "talverin/failures/error_number.h"
@@ -23,6 +24,8 @@ class Failure {
   // What lay behind the failure, e.g. "cannot create /home/a/BOOK.uw: Permission denied";
   // empty when the message says it all.
   const std::string& explanation() const { return explanation_; }
+  // Adds what a caller knows of the cause, e.g. how a command before it ended.
+  void AddToExplanation(std::string_view more) { explanation_ += more; }
 
  private:
   ErrorNumber number_;

@@ -26,12 +26,6 @@ namespace {
 constexpr int kExitComplete = 0;
 constexpr int kExitFailure = 255;
 
-// Whether the user asked for the cause behind a failure report.
-bool ExplanationWanted() {
-  const char* value = std::getenv(std::string(talverin::kExplainVariable).c_str());
-  return value != nullptr && std::string_view(value) == "1";
-}
-
 // The run, with a memory shortage anywhere in it turned into the program's own failure.
 void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;

@@ -20,7 +20,9 @@ std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file
   return number_of_words;
 }
 
-void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted) {
+namespace {
+
+void Collapse(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted) {
   if (sorted == SortedWordFile::kCountsAsMissing) {
     Fail(ErrorNumber::kFileNotFound, kSortedWordFileOperations.open,
          "the sort command failed and left " +
@@ -32,6 +34,22 @@ void CollapseSortedWords(const std::string& sorted_word_file, const std::string&
   CollapseDuplicates(sorted_words, words);
   words.Close();
   sorted_words.Close();
+}
+
+}  // namespace
+
+void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, const SortOutcome& sort) {
+  if (sort.failure.empty()) return Collapse(sorted_word_file, word_list, sort.sorted);
+  // The failure goes on to the entry point as it is, with the sort command's end added.
+  try {
+    Collapse(sorted_word_file, word_list, sort.sorted);
+  } catch (Failure& failure) {
+    const Operation operation = failure.operation();
+    if (operation == kSortedWordFileOperations.open || operation == kSortedWordFileOperations.lines) {
+      failure.AddToExplanation("; " + sort.failure);
+    }
+    throw;
+  }
 }
 
 }  // namespace talverin

@@ -19,7 +19,8 @@ namespace talverin {
 std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file);
 
 // Writes the word list from the sorted word file and closes both. A sorted word file that
-// counts as missing fails as a missing one does, where it would be opened.
-void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted);
+// counts as missing fails as a missing one does, where it would be opened. After a failed sort
+// command, a failure to open or read the sorted word file says how the command ended.
+void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, const SortOutcome& sort);
 
 }  // namespace talverin

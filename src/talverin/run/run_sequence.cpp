@@ -39,7 +39,7 @@ void BuildWordList(Console& console, std::string_view raw_tail) {
 
   console.Write(kCountLabel);
   console.WriteNumberLine(number_of_words);
-  const SortedWordFile sorted = RunSortStep(names.unsorted_word_file, names.sorted_word_file);
+  const SortOutcome sorted = RunSortStep(names.unsorted_word_file, names.sorted_word_file);
 
   console.Write(kCreatingLabel);
   console.Write(names.word_list_display);

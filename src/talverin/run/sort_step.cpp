@@ -6,6 +6,7 @@
 #include "base/platform/child_process.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/posix_file.h"
+#include "base/platform/standard_streams.h"
 #include "base/platform/system_text.h"
 #include "talverin/failures/explanation.h"
 #include "talverin/files/text_line_file.h"
@@ -39,7 +40,27 @@ std::size_t SortCommandLineLength(std::string_view unsorted_name, std::string_vi
 
 }  // namespace
 
-SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& sorted_name) {
+// How the sort command ended, when it failed.
+std::string FailedEnd(const platform::ChildEnd& end) {
+  std::string text(kSortCommand);
+  if (end.signal != 0) {
+    text += " was ended by signal " + std::to_string(end.signal) + " (" + platform::SignalText(end.signal) + ")";
+  } else if (end.exit_status > 0) {
+    text += " exited with status " + std::to_string(end.exit_status);
+  } else {
+    text += " failed";
+  }
+  if (!end.last_error_line.empty()) text += ", its last message " + Quoted(end.last_error_line);
+  return text;
+}
+
+platform::ChildErrors ErrorsOfTheSortCommand() {
+  return ExplanationWanted() && !platform::IsTerminal(platform::kStandardError)
+             ? platform::ChildErrors::kPassedOnKeepingTheLastLine
+             : platform::ChildErrors::kShared;
+}
+
+SortOutcome RunSortStep(const std::string& unsorted_name, const std::string& sorted_name) {
   constexpr Operation kStart = Operation::kStartSortCommand;
   if (SortCommandLineLength(unsorted_name, sorted_name) > kMaxSortCommandLine) {
     Fail(ErrorNumber::kIllegalFunctionCall, kStart,
@@ -57,11 +78,14 @@ SortedWordFile RunSortStep(const std::string& unsorted_name, const std::string& 
   // device, rather than replace it.
   TextLineFile::RefuseSpecialFile(sorted_name, kStart);
   const std::optional<platform::FileStamp> before = StampOf(sorted_name);
-  const platform::ChildEnd end = platform::RunAndWait(*program, {AsArgument(unsorted_name), AsArgument(sorted_name)});
+  const platform::ChildEnd end = platform::RunAndWait(*program, {AsArgument(unsorted_name), AsArgument(sorted_name)},
+                                                      ErrorsOfTheSortCommand());
   if (end.start_error == ENOMEM) Fail(ErrorNumber::kOutOfMemory, kStart, CannotStart(*program, end.start_error));
   if (end.start_error != 0) Fail(ErrorNumber::kIllegalFunctionCall, kStart, CannotStart(*program, end.start_error));
-  if (end.succeeded || !before || StampOf(sorted_name) != before) return SortedWordFile::kAsLeft;
-  return SortedWordFile::kCountsAsMissing;
+  if (end.succeeded) return {SortedWordFile::kAsLeft, {}};
+  const SortedWordFile sorted =
+      !before || StampOf(sorted_name) != before ? SortedWordFile::kAsLeft : SortedWordFile::kCountsAsMissing;
+  return {sorted, FailedEnd(end)};
 }
 
 }  // namespace talverin
