@@ -19,6 +19,7 @@
 #include "morvak/counting/page_array.h"
 #include "morvak/output/count_order.h"
 #include "morvak/output/line_output.h"
+#include "morvak/output/merged_tables.h"
 #include "morvak/planning/piece_bounds.h"
 #include "morvak/planning/piece_plan.h"
 #include "morvak/planning/piece_source.h"
@@ -40,6 +41,9 @@ constexpr std::size_t kKeptDescriptors = 16;
 // while it spills, its spill's write buffers, which must stay small beside its table, so that a
 // small budget is kept as well as a large one.
 constexpr std::size_t kSmallestPieceBudget = std::size_t{64} << 20;
+// The lines of several tables are gathered into one array while it takes at most this share
+// of the budget.
+constexpr std::size_t kGatheredShare = 8;
 
 using Spills = std::vector<Spill>;
 using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
@@ -165,8 +169,8 @@ std::vector<std::unique_ptr<PieceCount>> CountPieces(const InputFile& input, con
 // The lines of several tables, none spilled, sorted into one array and written. Lines that
 // several tables hold stand next to each other, each with its table's count, and are joined
 // when each distinct line is written once.
-void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode mode, std::size_t memory_budget,
-                 FileWriter& output) {
+void WriteGathered(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode mode, std::size_t memory_budget,
+                   FileWriter& output) {
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(counts.size());
   {
@@ -184,6 +188,26 @@ void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode
   if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines));
   if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, output);
   WriteSortedLines(lines, LayoutOf(mode), memory_budget, output);
+}
+
+// The lines of several tables, none spilled. While an array of every line takes a small
+// share of the budget, they are gathered into one and sorted there at once, on every thread;
+// beyond, each table is sorted in place, on a thread of its own, and the sorted tables are
+// merged as they are written, which takes no memory beside theirs. The order by count needs
+// every line at once, and is always gathered.
+void WriteTables(std::span<const std::unique_ptr<PieceCount>> counts, OutputMode mode, std::size_t memory_budget,
+                 FileWriter& output) {
+  std::size_t total = 0;
+  for (const auto& count : counts) total += count->table.size();
+  if (mode == OutputMode::kByCount || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
+    return WriteGathered(counts, mode, memory_budget, output);
+  }
+  std::vector<std::span<const CountedLine>> sorted(counts.size());
+  {
+    TaskThreads threads;
+    for (std::size_t i = 0; i < counts.size(); ++i) threads.Run([&, i] { sorted[i] = counts[i]->table.SortedLines(); });
+  }
+  WriteMergedTables(sorted, LayoutOf(mode), memory_budget, output);
 }
 
 // The lines of one table, none spilled.

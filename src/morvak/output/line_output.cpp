@@ -48,11 +48,7 @@ void FormatLines(std::span<const CountedLine> lines, std::string_view line_end, 
 }
 
 void FormatGroup(const LineGroup& group, RecordLayout layout, std::string_view line_end, char* at) {
-  switch (layout) {
-    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(group.lines, line_end, at);
-    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(group.lines, line_end, at);
-    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(group.lines, line_end, at);
-  }
+  PutLinesLaidOut(group.lines, layout, line_end, at);
 }
 
 // Up to one group per thread, each with a buffer of `limit` bytes kept from batch to batch.
@@ -109,6 +105,14 @@ class GroupBatch {
 };
 
 }  // namespace
+
+void PutLinesLaidOut(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end, char* at) {
+  switch (layout) {
+    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(lines, line_end, at);
+    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(lines, line_end, at);
+    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(lines, line_end, at);
+  }
+}
 
 void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count) {
   if (layout == RecordLayout::kEveryCopy) return output.AppendLine(line, count);

@@ -21,6 +21,10 @@ namespace morvak {
 void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
                       FileWriter& output);
 
+// Puts the records of the lines, in the layout and ending in `line_end`, at `at`, which has
+// room for all of them.
+void PutLinesLaidOut(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end, char* at);
+
 // The records of one line, appended to the output.
 void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count);
 

@@ -1,10 +1,14 @@
 // Counting a file in pieces, on one thread or several, gives its lines cut by the line rules
 // and sorted: the cuts fall only where a line ends whatever came before it, a Ctrl-Z in one
-// piece ends the data of every piece after it, and pieces that spilled merge with the
-// tables of those that did not.
+// piece ends the data of every piece after it, pieces that spilled merge with the
+// tables of those that did not, and tables too large to gather into one array are merged as
+// they are written, in every output mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 
@@ -19,10 +23,12 @@ class PieceCountTest : public ::testing::Test {
   // Sorts `bytes` with the pieces counted on `threads` threads (1: one reader), every piece
   // as small as the cuts allow.
   std::string Sorted(const std::string& bytes, std::size_t threads, std::size_t memory_budget = 64 << 20,
-                     morvak::Repeats repeats = morvak::Repeats::kOften) {
+                     morvak::Repeats repeats = morvak::Repeats::kOften,
+                     morvak::OutputMode mode = morvak::OutputMode::kEveryLine) {
     WriteFile(dir_ / "in", bytes);
     morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
     settings.repeats = repeats;
+    settings.mode = mode;
     return SortFileInProcess(dir_ / "in", dir_ / "out", settings);
   }
 
@@ -70,6 +76,37 @@ TEST_F(PieceCountTest, PiecesThatSpillMergeWithTheRest) {
     EXPECT_TRUE(SameBytes(Sorted(bytes, threads, 256 << 10), expected)) << threads;
     // Tables that hold every line, the repeats too, spill more often and give the same.
     EXPECT_TRUE(SameBytes(Sorted(bytes, threads, 256 << 10, morvak::Repeats::kSeldom), expected)) << threads << " no index";
+  }
+}
+
+// An array of all 30,000 lines (32 bytes each) takes more than an eighth of a budget of 6 MB,
+// while each piece's table fits its share: the tables are sorted each on its own and merged.
+// Many lines are in several pieces.
+TEST_F(PieceCountTest, TablesTooLargeToGatherAreMergedAsWritten) {
+  std::string bytes;
+  std::map<std::string, std::uint64_t> counts;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string line = "line " + std::to_string(i * 7919 % 20011);
+    bytes += line + "\r\n";
+    ++counts[line];
+  }
+  std::string every, once, counted;
+  for (const auto& [line, count] : counts) {
+    for (std::uint64_t n = 0; n < count; ++n) every += line + "\r\n";
+    once += line + "\r\n";
+    char field[32];
+    std::snprintf(field, sizeof field, "%7" PRIu64 " ", count);
+    counted += field + line + "\r\n";
+  }
+  const std::pair<morvak::OutputMode, const std::string*> modes[] = {
+      {morvak::OutputMode::kEveryLine, &every}, {morvak::OutputMode::kUnique, &once}, {morvak::OutputMode::kCount, &counted}};
+  for (const auto& [mode, expected] : modes) {
+    for (const morvak::Repeats repeats : {morvak::Repeats::kOften, morvak::Repeats::kSeldom}) {
+      for (const std::size_t threads : {2, 3}) {
+        EXPECT_TRUE(SameBytes(Sorted(bytes, threads, 6 << 20, repeats, mode), *expected))
+            << "mode " << static_cast<int>(mode) << ", repeats " << static_cast<int>(repeats) << ", " << threads << " threads";
+      }
+    }
   }
 }
 
