@@ -1,10 +1,10 @@
 #include "morvak/counting/line_sort.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "morvak/common/threads.h"
@@ -217,21 +217,27 @@ void LoadKeysInParallel(CountedLine* first, CountedLine* last, unsigned threads)
   }
 }
 
-using ByteCounts = std::array<std::size_t, kByteValues>;
+// The lines of several arrays are split on their first two bytes at once: a pass over every
+// line that a split by one byte would leave to each group.
+constexpr std::size_t kPairValues = kByteValues * kByteValues;
+using PairCounts = std::vector<std::size_t>;
 
 template <typename Keys>
-ByteCounts LoadAndCountFirstBytes(CountedLine* first, CountedLine* last) {
+std::size_t FirstPair(const CountedLine& line) {
+  return Keys::Byte(line, kFirstKeyByte<Keys>) << 8 | Keys::Byte(line, kFirstKeyByte<Keys> - 1);
+}
+
+template <typename Keys>
+PairCounts LoadAndCountFirstPairs(CountedLine* first, CountedLine* last) {
   LoadKeys<Keys>(first, last, 0);
-  ByteCounts counts{};
-  for (const CountedLine* line = first; line != last; ++line) ++counts[Keys::Byte(*line, kFirstKeyByte<Keys>)];
+  PairCounts counts(kPairValues);
+  for (const CountedLine* line = first; line != last; ++line) ++counts[FirstPair<Keys>(*line)];
   return counts;
 }
 
 template <typename Keys>
-void Scatter(const CountedLine* first, const CountedLine* last, ByteCounts places, CountedLine* sorted) {
-  for (const CountedLine* line = first; line != last; ++line) {
-    sorted[places[Keys::Byte(*line, kFirstKeyByte<Keys>)]++] = *line;
-  }
+void Scatter(const CountedLine* first, const CountedLine* last, PairCounts places, CountedLine* sorted) {
+  for (const CountedLine* line = first; line != last; ++line) sorted[places[FirstPair<Keys>(*line)]++] = *line;
 }
 
 template <typename Keys>
@@ -256,34 +262,31 @@ void Sort(std::span<CountedLine> lines) {
 
 template <typename Keys>
 void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted) {
-  std::vector<ByteCounts> counts(parts.size());
+  std::vector<PairCounts> counts(parts.size());
   {
     TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.Run([&, i] { counts[i] = LoadAndCountFirstBytes<Keys>(parts[i].data(), parts[i].data() + parts[i].size()); });
+      threads.Run([&, i] { counts[i] = LoadAndCountFirstPairs<Keys>(parts[i].data(), parts[i].data() + parts[i].size()); });
     }
   }
-  // The group of lines starting with a byte holds that byte's lines of each part in turn.
-  std::vector<ByteCounts> places(parts.size());
-  std::array<std::size_t, kByteValues + 1> group_starts{};
-  for (std::size_t value = 0; value < kByteValues; ++value) {
+  // The group of lines starting with two bytes holds those lines of each part in turn; each
+  // part's counts become the places its lines go to.
+  std::vector<std::size_t> group_starts(kPairValues + 1);
+  for (std::size_t value = 0; value < kPairValues; ++value) {
     std::size_t at = group_starts[value];
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      places[i][value] = at;
-      at += counts[i][value];
-    }
+    for (PairCounts& part : counts) at += std::exchange(part[value], at);
     group_starts[value + 1] = at;
   }
   {
     TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.Run([&, i] { Scatter<Keys>(parts[i].data(), parts[i].data() + parts[i].size(), places[i], sorted); });
+      threads.Run([&, i] { Scatter<Keys>(parts[i].data(), parts[i].data() + parts[i].size(), counts[i], sorted); });
     }
   }
   std::vector<Group> groups;
-  for (std::size_t value = 0; value < kByteValues; ++value) {
+  for (std::size_t value = 0; value < kPairValues; ++value) {
     if (group_starts[value] == group_starts[value + 1]) continue;
-    groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys>});
+    groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys> - 1});
   }
   SortInParallel<Keys>(std::move(groups), StageThreads());
 }

@@ -20,8 +20,8 @@ enum class Counts { kAny, kAllOne };
 void SortLines(std::span<CountedLine> lines, Counts counts = Counts::kAny);
 // Sorts the lines of several arrays into `sorted`, which has room for all of them; the
 // arrays' `scratch` is overwritten, and with Counts::kAllOne their counts too. Each array is
-// split by first byte on a thread of its own, straight into its places in `sorted`, and the
-// groups are then sorted on threads.
+// split by its lines' first two bytes on a thread of its own, straight into their places in
+// `sorted`, and the groups are then sorted on threads.
 void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted,
                    Counts counts = Counts::kAny);
 
