@@ -30,7 +30,7 @@ def connect(scheduler=None, workers=None):
     previous = signal.signal(signal.SIGINT, signal.SIG_IGN)  # inherited by the worker processes
     try:
         cluster = LocalCluster(n_workers=workers or processors(), threads_per_worker=1, processes=True,
-                               memory_limit=0, silence_logs=logging.ERROR,
+                               memory_limit=0, silence_logs=logging.CRITICAL,
                                dashboard_address=":0")
     finally:
         signal.signal(signal.SIGINT, previous)
@@ -38,11 +38,10 @@ def connect(scheduler=None, workers=None):
         with Client(cluster) as client:
             try:
                 yield client
-            except BaseException:
-                # A job stopped halfway leaves the cluster's own coroutines to be cancelled,
-                # which would each log a traceback.
+            finally:
+                # Once the job is over, stopping the cluster (cancelled coroutines, connections
+                # closed under a heartbeat) logs tracebacks that say nothing about the job.
                 logging.getLogger("distributed").setLevel(logging.CRITICAL)
-                raise
     finally:
         cluster.close()
 

@@ -48,6 +48,9 @@ class Job:
                     pass
             except OSError as error:
                 raise JobFailure(f"cannot open '{text}': {error.strerror}") from None
+            for result in (self.word_list, self.counts_file):
+                if result is not None and os.path.exists(result) and os.path.samefile(result, path):
+                    raise JobFailure(f"'{result}' would replace the text '{text}'")
         try:
             self.scratch = tempfile.mkdtemp(prefix=".talverin-cluster-", dir=self.scratch_parent)
         except OSError as error:
@@ -127,9 +130,11 @@ class Job:
                 f"(byte offset {failure.piece_start + failure.line_offset}): {failure.message}")
 
     def _clean_up(self):
-        if self.futures:
+        # Only what still runs is cancelled: cancelling finished tasks waits on the scheduler.
+        running = [future for future in self.futures if not future.done()]
+        if running:
             try:
-                self.client.cancel(self.futures)
+                self.client.cancel(running)
             except Exception:  # a client already closing cancels nothing more
                 pass
         self.futures = []

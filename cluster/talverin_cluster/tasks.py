@@ -102,7 +102,7 @@ def run_piece(piece, scratch, text_name, with_counts):
 def locate_failure(directory, text_name, message):
     """The offset and number (from 1) of the piece's line at which talverin fails with
     `message`: the first line whose lines up to it make talverin fail so, found by halving.
-    Nothing for a failure no line causes (a full disk)."""
+    Nothing for a failure no line causes (a full disk, a name talverin refuses)."""
     if not message.startswith(LINE_FAILURES):
         return None, None
     with open(os.path.join(directory, text_name), "rb") as text:
@@ -121,6 +121,10 @@ def locate_failure(directory, text_name, message):
             return failure.message == message
         return False
 
+    # A failure that an empty text meets too (the text's name) is no line's.
+    if fails_within(0):
+        remove_directory(probe)
+        return None, None
     low, high = 1, len(starts) - 1
     while low < high:
         middle = (low + high) // 2

@@ -13,7 +13,6 @@ import pytest
 from conftest import COMMAND, whole_text_results
 from reference import cut_lines
 from talverin_cluster.job import Job, JobFailure
-from talverin_cluster.programs import ProgramFailure
 from talverin_cluster.tasks import Node, merge_nodes
 
 WORDS = [b"The", b"keeper's", b"log", b"storm", b"and", b"mother-in-law's", b"O'Neil", b"rock-'n'-roll", b"x",
@@ -124,3 +123,26 @@ def test_the_command_fails_with_one_line_and_writes_nothing(tmp_path):
     assert run.stderr.decode().count("\n") == 1
     assert sorted(os.listdir(tmp_path)) == ["bad.txt", "out.wrd"]
     assert (tmp_path / "out.wrd").read_bytes() == b"old\r\n"
+
+
+def test_a_text_is_never_replaced_by_a_result(client, tmp_path):
+    (tmp_path / "book.txt").write_bytes(b"some words\r\n")
+    for word_list, counts in [("book.txt", None), ("out.wrd", "book.txt")]:
+        with pytest.raises(JobFailure) as failure:
+            Job(client, [str(tmp_path / "book.txt")], str(tmp_path / word_list),
+                counts and str(tmp_path / counts)).run()
+        assert str(failure.value) == f"'{tmp_path / 'book.txt'}' would replace the text '{tmp_path / 'book.txt'}'"
+    assert sorted(os.listdir(tmp_path)) == ["book.txt"]
+    assert (tmp_path / "book.txt").read_bytes() == b"some words\r\n"
+
+
+def test_a_failure_of_the_texts_own_name_points_at_no_line(client, tmp_path):
+    # A command tail of two characters is too short for talverin, whatever the text holds.
+    (tmp_path / "whole").mkdir()
+    (tmp_path / "whole" / "ab").write_bytes(b"some words\r\n")
+    run = subprocess.run(["talverin", "ab"], cwd=tmp_path / "whole", stdout=subprocess.PIPE, check=False)
+    report = run.stdout.decode().strip().splitlines()[-1]
+    (tmp_path / "ab").write_bytes(b"some words\r\n" * 50)
+    with pytest.raises(JobFailure) as failure:
+        Job(client, [str(tmp_path / "ab")], str(tmp_path / "out.wrd"), pieces=3).run()
+    assert str(failure.value) == f"'{tmp_path / 'ab'}', in the piece from line 1 (byte offset 0): {report}"
