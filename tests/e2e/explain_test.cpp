@@ -57,6 +57,19 @@ const Cause kCauses[] = {
      [](const World& w) {
        return "talverin: " + w.work + "/book.txt line 3 is 32,767 bytes long, more than 32,766 (Illegal function call)\n";
      }},
+    {"word_too_long_for_the_store", {"book.txt"},
+     [](const World& w) {
+       // The first line is as long as the second, with short words only: it is not the one named.
+       std::string first;
+       while (first.size() < 32001) first += "ab ";
+       WriteFile(w.work + "/book.txt",
+                 first + "\r\n" + std::string(11000, 'x') + " " + std::string(21000, 'w') + "\r\nend\r\n");
+     },
+     [](const World& w) {
+       return "talverin: " + w.work + "/book.txt line 2: a word of 21,000 bytes in a line of 32,001 bytes does not fit "
+              "the text store: the word and its lower-cased copy need 42,008 bytes of its 65,520, beside the 32,017 "
+              "in use (Out of string space)\n";
+     }},
     {"sort_command_line_too_long", {std::string(56, 'l') + ".txt"},
      [](const World& w) { WriteFile(w.work + "/" + std::string(56, 'l') + ".txt", "word\r\n"); },
      [](const World&) {

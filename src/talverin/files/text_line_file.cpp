@@ -91,15 +91,15 @@ std::string CannotOpen(std::string_view as_typed, const std::string& path, platf
          platform::SystemErrorText(error);
 }
 
-// The first line longer than a read gives, found again from the file's start by the same
-// rules, without moving the file's position: its number and length. The run has read past
-// that line's limit, so the search reads at most a little further than the run did, and a
-// line still going on there is "more than" what was read of it.
-class LongLineSearch final : public lines::BlockSource {
+// A line found again from the file's start by the same rules, without moving the file's
+// position: the first that matches, such as the first longer than a read gives. The run has
+// read that line, or past its limit, so the search reads at most a little further than the run
+// did, and a line still going on there is "more than" what was read of it.
+class LineSearch final : public lines::BlockSource {
  public:
   static constexpr std::uint64_t kReadPastRun = std::uint64_t{1} << 20;
 
-  explicit LongLineSearch(int fd) : fd_(fd), end_(platform::ReadPosition(fd) + kReadPastRun) {}
+  explicit LineSearch(int fd) : fd_(fd), end_(platform::ReadPosition(fd) + kReadPastRun) {}
   std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
     if (offset_ >= end_) {
       cut_ = true;
@@ -111,19 +111,29 @@ class LongLineSearch final : public lines::BlockSource {
     offset_ += read.count;
     return read.count;
   }
-  // The line's number and how long it is, or a number of 0 when the file has no such line now.
-  std::pair<std::uint64_t, std::string> Find() {
+  // The number of the first line that `matches(line)`, or 0 when the file has no such line now.
+  template <typename Matches>
+  std::uint64_t FirstLine(Matches matches) {
     constexpr std::size_t kBlock = 64 * 1024;
     lines::LineReader reader(*this, kBlock);
     std::uint64_t number = 0;
     std::string_view line;
     while (reader.ReadLine(line)) {
       ++number;
-      if (line.size() <= TextLineFile::kMaxLineLength) continue;
-      if (cut_) return {number, "more than " + Grouped(line.size()) + " bytes long"};
-      return {number, Grouped(line.size()) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
+      if (matches(line)) return number;
     }
-    return {0, {}};
+    return 0;
+  }
+  // The long line's number and how long it is, or a number of 0 when the file has none now.
+  std::pair<std::uint64_t, std::string> FindLongLine() {
+    std::size_t length = 0;
+    const std::uint64_t number = FirstLine([&](std::string_view line) {
+      length = line.size();
+      return length > TextLineFile::kMaxLineLength;
+    });
+    if (number == 0) return {0, {}};
+    if (cut_) return {number, "more than " + Grouped(length) + " bytes long"};
+    return {number, Grouped(length) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
   }
 
  private:
@@ -137,7 +147,7 @@ class LongLineSearch final : public lines::BlockSource {
 // when the file's start holds an LF and no CR, that its lines may end so.
 std::string LongLine(int fd, const std::string& path) {
   constexpr std::size_t kLookedAt = 64 * 1024;
-  const auto [number, length] = LongLineSearch(fd).Find();
+  const auto [number, length] = LineSearch(fd).FindLongLine();
   std::string cause = PathShown(platform::AbsolutePath(path));
   if (number != 0) {
     cause += " line " + Grouped(number) + " is " + length;
@@ -301,6 +311,10 @@ void TextLineFile::Close() {
   if (errors.close != 0 && !read_whole) {
     Fail(ErrorNumberFor(operation, errors.close), close, SystemCause("cannot close", path, errors.close));
   }
+}
+
+std::uint64_t TextLineFile::NumberOfFirstLine(const std::function<bool(std::string_view)>& matches) const {
+  return LineSearch(fd_).FirstLine(matches);
 }
 
 std::string TextLineFile::PastEnd() const {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,6 +160,11 @@ class TextLineFile final {
   const platform::FileIdentity& identity() const { return identity_; }
   // The operation a failing read or write of a line of this file is.
   Operation lines_operation() const { return operations_.lines; }
+  // For the explanation of a failure: the file as resolved, and the number of the first line
+  // from its start that `matches(line)`, reading a little past where the run has read, without
+  // moving the file's position; 0 when no line matches.
+  const std::string& path() const { return path_; }
+  std::uint64_t NumberOfFirstLine(const std::function<bool(std::string_view)>& matches) const;
 
   // Built only by the Open* functions; public for the registry's storage.
   TextLineFile(int fd, bool writing, platform::FileIdentity identity, const FileOperations& operations);

@@ -2,13 +2,46 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/platform/system_text.h"
+#include "talverin/failures/explanation.h"
+
 namespace talverin {
 namespace {
+
+// The word rule read plainly, a byte at a time, for the failing path: whether `line` holds a
+// word of `length` bytes.
+bool HoldsWordOfLength(std::string_view line, std::size_t length) {
+  const auto letter = [&](std::size_t i) {
+    const char c = line[i];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (!letter(i)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    for (;;) {
+      if (end < line.size() && letter(end)) {
+        ++end;
+      } else if (end + 1 < line.size() && (line[end] == '\'' || line[end] == '-') && letter(end + 1)) {
+        end += 2;
+      } else {
+        break;
+      }
+    }
+    if (end - i == length) return true;
+    i = end;
+  }
+  return false;
+}
 
 #if !defined(__SSE2__)
 // Without SSE2 a window is classified and lower-cased a byte at a time, through two tables.
@@ -149,8 +182,8 @@ void WordScanner::ScanLine(std::string_view line) {
   // texts of the line's length fit beside what the store holds, no word of this line can run
   // out of string space, and its charges need not be taken one word at a time.
   if (TextStore::InUse() + 2 * TextStore::CostOf(line.size()) > TextStore::kCapacity) {
-    ForEachWord<Reach::kTextOnly>(line, [this](std::uint32_t start, std::uint32_t end) {
-      WriteWordCharged(std::string_view(lowered_.data() + start, end - start));
+    ForEachWord<Reach::kTextOnly>(line, [this, line](std::uint32_t start, std::uint32_t end) {
+      WriteWordCharged(std::string_view(lowered_.data() + start, end - start), line);
     });
     return;
   }
@@ -170,6 +203,7 @@ void WordScanner::WriteWords(std::string_view text) {
 }
 
 void WordScanner::ScanFile(TextLineFile& text) {
+  text_ = &text;
   // Most lines lie whole in the block just read and are scanned together, straight from the
   // block, as one stretch; the rest one by one. A line in a stretch, its pending word and the
   // word's lower-cased copy, three texts at most of the line's length, must fit beside what
@@ -184,13 +218,36 @@ void WordScanner::ScanFile(TextLineFile& text) {
 }
 
 // The word is already lower-cased; the copy is charged as the store counts it.
-void WordScanner::WriteWordCharged(std::string_view word) {
+void WordScanner::WriteWordCharged(std::string_view word, std::string_view line) {
+  if (TextStore::InUse() + 2 * TextStore::CostOf(word.size()) > TextStore::kCapacity) {
+    FailWordTooLong(word.size(), line.size());
+  }
   pending_word_charge_.Hold(word.size(), Operation::kHoldWord);
   lowered_copy_charge_.Hold(word.size(), Operation::kHoldWord);
   ++number_of_words_;
   unsorted_word_file_.WriteLine(word);
   lowered_copy_charge_.Release();
   pending_word_charge_.Release();
+}
+
+// The file and the line, when the line is found again, the word's length and what the store
+// had left. The line is the first of its length that holds a word of the word's length: one
+// before it like that would have failed the same way.
+void WordScanner::FailWordTooLong(std::size_t word_length, std::size_t line_length) const {
+  std::string where;
+  if (text_ != nullptr) {
+    const std::uint64_t number = text_->NumberOfFirstLine([&](std::string_view line) {
+      return line.size() == line_length && HoldsWordOfLength(line, word_length);
+    });
+    where = PathShown(platform::AbsolutePath(text_->path()));
+    if (number != 0) where += " line " + Grouped(number);
+    where += ": ";
+  }
+  Fail(ErrorNumber::kOutOfStringSpace, Operation::kHoldWord,
+       where + "a word of " + Grouped(word_length) + " bytes in a line of " + Grouped(line_length) +
+           " bytes does not fit the text store: the word and its lower-cased copy need " +
+           Grouped(2 * TextStore::CostOf(word_length)) + " bytes of its " + Grouped(TextStore::kCapacity) +
+           ", beside the " + Grouped(TextStore::InUse()) + " in use");
 }
 
 }  // namespace talverin

@@ -34,10 +34,13 @@ class WordScanner {
   // Writes the words of a text whose words cannot run out of string space.
   template <Reach kReach>
   void WriteWords(std::string_view text);
-  void WriteWordCharged(std::string_view word);
+  // `line` holds `word`; both are named when the word does not fit the store.
+  void WriteWordCharged(std::string_view word, std::string_view line);
+  [[noreturn]] void FailWordTooLong(std::size_t word_length, std::size_t line_length) const;
 
   TextLineFile& unsorted_word_file_;
   std::int64_t& number_of_words_;
+  const TextLineFile* text_ = nullptr;  // the file ScanFile scans, if any
   // The text lower-cased, reused for every text, so scanning allocates only when a text is
   // longer than any before it.
   std::string lowered_;
