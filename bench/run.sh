@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end benchmark of talverin against the pipeline users would run instead:
 #   LC_ALL=C tr -cs "A-Za-z'-" '\n' < FILE | LC_ALL=C tr A-Z a-z | LC_ALL=C sort | LC_ALL=C uniq
-# and against `LC_ALL=C sort -u` on talverin's own unsorted word file, run alternately in the
-# same run, several times each; then talverin and the pipeline again held to two processors
-# (`taskset -c 0,1` on both sides). Checks every word list against grep's reading of the same
-# word rule, counts talverin's own system calls (`strace -c`, without the sort command), then
+# against a one-line hash in mawk that writes no intermediate file:
+#   mawk -v RS="[^A-Za-z'-]+" '{a[tolower($0)]} END {for (k in a) print k}' FILE | LC_ALL=C sort
+# (up to 100 MB; its records keep an apostrophe or hyphen at a word's edge, so its list is not
+# compared) and against `LC_ALL=C sort -u` on talverin's own unsorted word file, run
+# alternately in the same run, several times each; then talverin and both peers again held to
+# two processors (`taskset -c 0,1` on all sides). A 10 KB text is timed first, on its own:
+# hundreds of runs of each, alternating, started without a shell in between
+# (bench/start_timer.cpp), beside the floor of two starts of a statically linked program that
+# does nothing (a run starts two programs). Checks every word list against grep's reading of
+# the same word rule, counts talverin's own system calls (`strace -c`, without the sort command), then
 # times each phase of a run (scanning, sort step, collapsing) beside its floor: the same bytes
 # read and written a text line file's block at a time by a copy loop that does nothing else.
 #
@@ -41,6 +47,9 @@ TALVERIN="$BUILD/product/talverin"
 TWO_CPUS=(taskset -c 0,1)
 PHASES="$BUILD/talverin_phases"
 FLOOR="$BUILD/block_floor"
+TIMER="$BUILD/start_timer"
+NOTHING="$BUILD/do_nothing"
+SMALL_RUNS=$((REPS * 100))
 export PATH="$BUILD/product:$PATH"  # morvak for the phase program, as talverin finds it
 
 # --- corpora ---------------------------------------------------------------------------------
@@ -97,6 +106,12 @@ corpus() {  # kind label size_bytes -> path
   echo "$file"
 }
 
+# The mawk peer for a corpus (none for the 1 GB ones, which it takes minutes over).
+mawk_line() {  # file out
+  echo "mawk -v RS=\"[^A-Za-z'-]+\" '{a[tolower(\$0)]} END {for (k in a) print k}' '$1' | sort > '$2'"
+}
+HAVE_MAWK=0; command -v mawk >/dev/null && HAVE_MAWK=1
+
 runs=("natural 1M $MB" "natural 100M $((100 * MB))" "distinct 100M $((100 * MB))")
 ((WITH_1G)) && runs+=("natural 1G $((1024 * MB))" "distinct 1G $((1024 * MB))")
 
@@ -118,6 +133,29 @@ measure() {  # record_file command...
   echo "$(echo "$end - $start" | bc -l) $(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")" >> "$record"
 }
 med_time() { awk '{print $1}' "$1" | median; }
+# The word list against grep's reading of the same rule, per line, lower-cased, sorted, unique;
+# sets `check` and `distinct`.
+check_word_list() {  # dir text word_list
+  tr -d '\r' < "$1/$2" | grep -oE "[A-Za-z]+(['-][A-Za-z]+)*" | tr A-Z a-z | sort -u > "$1/expected.txt"
+  if tr -d '\r' < "$3" | cmp -s - "$1/expected.txt"; then check="word list agrees with grep"
+  else check="WORD LIST DIFFERS from grep"; fi
+  distinct=$(wc -l < "$1/expected.txt")
+}
+# talverin's own peak RSS, without the sort command it starts, into $WORK/hwm.txt (KB): read
+# from the running talverin by a stand-in for morvak just before the sort step (scanning done).
+own_peak_before_sort() {  # dir name
+  local wrap="$WORK/wrap"; mkdir -p "$wrap"
+  printf '#!/bin/sh\nawk '\''/VmHWM/ {print $2}'\'' /proc/$PPID/status > %s\nexec %s "$@"\n' \
+    "$WORK/hwm.txt" "$BUILD/product/morvak" > "$wrap/morvak"
+  chmod +x "$wrap/morvak"
+  (cd "$1" && PATH="$wrap:$PATH" "$TALVERIN" "$2" >/dev/null)
+}
+# talverin's own system calls in `dir`: strace without -f does not follow the sort command.
+own_system_calls() {  # dir name
+  command -v strace >/dev/null || return 0
+  (cd "$1" && strace -c -o "$WORK/strace.txt" "$TALVERIN" "$2" >/dev/null)
+  out "   talverin's own system calls: $(awk '$NF == "total" {print $4}' "$WORK/strace.txt")"
+}
 med_rss_mb() { awk '{print $2 / 1024}' "$1" | median; }
 
 RESULTS="$BUILD/results.txt"
@@ -127,6 +165,42 @@ out() { echo "$*" | tee -a "$RESULTS"; }
 out "machine: $(nproc) cores ($(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)), $(awk '/MemTotal/ {printf "%.1f GB", $2 / 1048576}' /proc/meminfo) memory, $(date -u '+%Y-%m-%d %H:%M UTC')"
 out "disk of build-bench: $(df -h "$BUILD" | awk 'NR == 2 {print $1 ", " $2 " (" $5 " used)"}'); files are in the page cache after the first run"
 out "repetitions: $REPS (1 MB corpus: $((REPS * 5))); figures are medians"
+out ""
+
+# --- 10 KB: the fixed cost of a run ---------------------------------------------------------
+# Each timed run takes over the files of the run before, as in the rows below.
+small_file=$(corpus natural 10K 10240)
+dir="$WORK/natural-10K"; rm -rf "$dir"; mkdir -p "$dir"; cp "$small_file" "$dir/natural-10K.txt"
+(cd "$dir" && "$TALVERIN" natural-10K.txt >/dev/null)
+check_word_list "$dir" natural-10K.txt "$dir/NATURAL-10K.wrd"
+small_pipeline="tr -cs \"A-Za-z'-\" '\n' < natural-10K.txt | tr A-Z a-z | sort | uniq > pipeline.out"
+small_rows=("floor: two static do-nothing starts" "talverin (end to end)" "pipeline tr|tr|sort|uniq")
+small_commands=(-- "$NOTHING" -- "$TALVERIN" natural-10K.txt -- bash -c "$small_pipeline")
+if ((HAVE_MAWK)); then
+  small_rows+=("mawk one-liner")
+  small_commands+=(-- bash -c "$(mawk_line natural-10K.txt mawk.out)")
+fi
+out "== natural-10K.txt: $(stat -c %s "$small_file") bytes, $(wc -l < "$dir/NATURAL-10K.uw") words, $distinct distinct; $check"
+out "   $SMALL_RUNS runs of each, alternating, started without a shell (bench/start_timer.cpp); medians"
+out "$(printf '   %-52s %8s %15s %11s %10s' run 'wall ms' 'pipeline / run' 'mawk / run' '/ floor')"
+for cpus in all 0,1; do
+  timer=("$TIMER"); [[ $cpus == 0,1 ]] && timer=("${TWO_CPUS[@]}" "$TIMER")
+  mapfile -t small_ms < <("${timer[@]}" "$SMALL_RUNS" "$dir" "${small_commands[@]}" | awk '{print $1}')
+  floor=$(echo "2 * ${small_ms[0]}" | bc -l)
+  small_ms[0]=$floor
+  for i in "${!small_rows[@]}"; do
+    what=${small_rows[$i]}; [[ $cpus == 0,1 ]] && what="$what, taskset -c 0,1"
+    t=${small_ms[$i]}
+    by_pipe=$(printf '%.2fx' "$(echo "${small_ms[2]} / $t" | bc -l)")
+    by_mawk=-; ((HAVE_MAWK)) && by_mawk=$(printf '%.2fx' "$(echo "${small_ms[3]} / $t" | bc -l)")
+    ((i == 0)) && by_pipe=- by_mawk=-
+    out "$(printf '   %-52s %8.3f %15s %11s %9.2fx' "$what" "$t" "$by_pipe" "$by_mawk" "$(echo "$t / $floor" | bc -l)")"
+  done
+done
+own_system_calls "$dir" natural-10K.txt
+own_peak_before_sort "$dir" natural-10K.txt
+out "   talverin's own peak RSS before the sort step: $(echo "$(cat "$WORK/hwm.txt") / 1024" | bc -l | xargs printf '%.1f') MB"
+rm -f "$dir/pipeline.out" "$dir/mawk.out" "$dir/expected.txt"
 out ""
 
 phase_lines=()
@@ -142,49 +216,43 @@ for run in "${runs[@]}"; do
   reps=$REPS; [[ $label == 1M ]] && reps=$((REPS * 5))
 
   rec_t="$WORK/t.rec" rec_p="$WORK/p.rec" rec_s="$WORK/s.rec" rec_ph="$WORK/ph.rec"
-  rec_t2="$WORK/t2.rec" rec_p2="$WORK/p2.rec"
-  : > "$rec_t"; : > "$rec_p"; : > "$rec_s"; : > "$rec_ph"; : > "$rec_t2"; : > "$rec_p2"
+  rec_t2="$WORK/t2.rec" rec_p2="$WORK/p2.rec" rec_m="$WORK/m.rec" rec_m2="$WORK/m2.rec"
+  : > "$rec_t"; : > "$rec_p"; : > "$rec_s"; : > "$rec_ph"; : > "$rec_t2"; : > "$rec_p2"; : > "$rec_m"; : > "$rec_m2"
   pipeline="tr -cs \"A-Za-z'-\" '\n' < '$dir/$name' | tr A-Z a-z | sort | uniq > '$dir/pipeline.out'"
+  with_mawk=$HAVE_MAWK; [[ $label == 1G ]] && with_mawk=0
+  one_liner=$(mawk_line "$dir/$name" "$dir/mawk.out")
   for ((i = 0; i < reps; i++)); do
     (cd "$dir" && measure "$rec_t" "$TALVERIN" "$name")
     measure "$rec_p" bash -c "$pipeline"
+    ((with_mawk)) && measure "$rec_m" bash -c "$one_liner"
     measure "$rec_s" bash -c "sort -u '$uw' > '$dir/sort-u.out'"
     (cd "$dir" && measure "$rec_t2" "${TWO_CPUS[@]}" "$TALVERIN" "$name")
     measure "$rec_p2" "${TWO_CPUS[@]}" bash -c "$pipeline"
+    ((with_mawk)) && measure "$rec_m2" "${TWO_CPUS[@]}" bash -c "$one_liner"
   done
 
-  # The word list against grep's reading of the same rule, per line, lower-cased, sorted, unique.
-  tr -d '\r' < "$dir/$name" | grep -oE "[A-Za-z]+(['-][A-Za-z]+)*" | tr A-Z a-z | sort -u > "$dir/expected.txt"
-  if tr -d '\r' < "$wrd" | cmp -s - "$dir/expected.txt"; then check="word list agrees with grep"
-  else check="WORD LIST DIFFERS from grep"; fi
-  distinct=$(wc -l < "$dir/expected.txt")
+  check_word_list "$dir" "$name" "$wrd"
 
-  pipe=$(med_time "$rec_p")
+  pipe=$(med_time "$rec_p") pipe2=$(med_time "$rec_p2")
+  awk_t=$( ((with_mawk)) && med_time "$rec_m" || echo nan) awk_t2=$( ((with_mawk)) && med_time "$rec_m2" || echo nan)
   out "== $name: $(stat -c %s "$file") bytes, $(wc -l < "$uw") words, $distinct distinct; $check"
-  out "$(printf '   %-36s %10s %10s %12s' run 'wall s' 'peak RSS' 'pipeline / run')"
-  for row in "talverin (end to end):$rec_t" "pipeline tr|tr|sort|uniq:$rec_p" "sort -u on the unsorted word file:$rec_s"; do
-    t=$(med_time "${row#*:}")
-    out "$(printf '   %-36s %10.3f %7.1f MB %11.2fx' "${row%%:*}" "$t" "$(med_rss_mb "${row#*:}")" "$(echo "$pipe / $t" | bc -l)")"
+  out "$(printf '   %-36s %10s %10s %15s %11s' run 'wall s' 'peak RSS' 'pipeline / run' 'mawk / run')"
+  rows=("talverin (end to end):$rec_t:$pipe:$awk_t" "pipeline tr|tr|sort|uniq:$rec_p:$pipe:$awk_t")
+  ((with_mawk)) && rows+=("mawk one-liner:$rec_m:$pipe:$awk_t")
+  rows+=("sort -u on the unsorted word file:$rec_s:$pipe:$awk_t"
+    "talverin, taskset -c 0,1:$rec_t2:$pipe2:$awk_t2" "pipeline, taskset -c 0,1:$rec_p2:$pipe2:$awk_t2")
+  ((with_mawk)) && rows+=("mawk one-liner, taskset -c 0,1:$rec_m2:$pipe2:$awk_t2")
+  for row in "${rows[@]}"; do
+    IFS=: read -r what rec by_pipe by_mawk <<<"$row"
+    t=$(med_time "$rec")
+    out "$(printf '   %-36s %10.3f %7.1f MB %14.2fx %10s' "$what" "$t" "$(med_rss_mb "$rec")" \
+      "$(echo "$by_pipe / $t" | bc -l)" "$( ((with_mawk)) && printf '%.2fx' "$(echo "$by_mawk / $t" | bc -l)" || echo -)")"
   done
-  pipe2=$(med_time "$rec_p2")
-  for row in "talverin, taskset -c 0,1:$rec_t2" "pipeline, taskset -c 0,1:$rec_p2"; do
-    t=$(med_time "${row#*:}")
-    out "$(printf '   %-36s %10.3f %7.1f MB %11.2fx' "${row%%:*}" "$t" "$(med_rss_mb "${row#*:}")" "$(echo "$pipe2 / $t" | bc -l)")"
-  done
-  # talverin's own system calls: strace without -f does not follow the sort command.
-  if command -v strace >/dev/null; then
-    (cd "$dir" && strace -c -o "$WORK/strace.txt" "$TALVERIN" "$name" >/dev/null)
-    out "   talverin's own system calls: $(awk '$NF == "total" {print $4}' "$WORK/strace.txt")"
-  fi
+  own_system_calls "$dir" "$name"
 
-  # talverin's own peak RSS, without the sort command it starts: read from the running
-  # talverin by a stand-in for morvak just before the sort step (scanning done), and the
-  # peak of the phase program, which runs the scanning and collapsing code in one process.
-  wrap="$WORK/wrap"; mkdir -p "$wrap"
-  printf '#!/bin/sh\nawk '\''/VmHWM/ {print $2}'\'' /proc/$PPID/status > %s\nexec %s "$@"\n' \
-    "$WORK/hwm.txt" "$BUILD/product/morvak" > "$wrap/morvak"
-  chmod +x "$wrap/morvak"
-  (cd "$dir" && PATH="$wrap:$PATH" "$TALVERIN" "$name" >/dev/null)
+  # talverin's own peak RSS before the sort step, and the peak of the phase program, which
+  # runs the scanning and collapsing code in one process.
+  own_peak_before_sort "$dir" "$name"
 
   # Phases one by one, each beside its floor, alternating.
   floors="$WORK/floors.rec"; : > "$floors"
@@ -214,7 +282,7 @@ for run in "${runs[@]}"; do
     "" "$(echo "$size / $MB / $scan" | bc -l)" "$(echo "$size / $MB / $trtr" | bc -l)" "$(echo "$trtr / $scan" | bc -l)" \
     "$(echo "$(cat "$WORK/hwm.txt") / 1024" | bc -l)" "$(echo "$rss / 1024" | bc -l)")")
   out ""
-  rm -f "$dir/pipeline.out" "$dir/sort-u.out" "$dir/trtr.out" "$dir/floor.out" "$dir/expected.txt"
+  rm -f "$dir/pipeline.out" "$dir/mawk.out" "$dir/sort-u.out" "$dir/trtr.out" "$dir/floor.out" "$dir/expected.txt"
 done
 
 out "Phases of a run (talverin_phases, same code as talverin) against their floor"
