@@ -236,36 +236,100 @@ void MergeGroup(Spills::iterator first, Spills::iterator last, std::size_t memor
   merge(pointers, sink);
 }
 
-// Merges the spills into `sink` within `memory_budget`, first in groups while there are more
-// than one merge can read, each group's merged spill added at the end of `merged_into` and the
-// group's space given back.
-void MergeAll(Spills& spills, SpillFile& merged_into, std::size_t memory_budget, Progress& progress, MergeOrder merge,
-              LineSink& sink) {
-  const std::size_t fan_in = std::clamp(memory_budget / kSmallestSpillReadBuffer - 1, std::size_t{2}, kMaxSpillsPerMerge);
-  while (spills.size() > fan_in) {
-    const auto group_end = spills.begin() + static_cast<std::ptrdiff_t>(fan_in);
-    SpillWriter writer(merged_into, BufferSizeFor(memory_budget));
-    MergeGroup(spills.begin(), group_end, memory_budget, progress, merge, writer);
-    for (auto spill = spills.begin(); spill != group_end; ++spill) spill->file->Release(*spill);
-    spills.erase(spills.begin(), group_end);
-    spills.push_back(writer.Finish());
+// The two spill files that passes of merges alternate between: the first counting piece's,
+// and one made when first needed. A pass reads the spills in one and writes what it merges to
+// the other, which the pass before emptied, so that each file holds about the input at most.
+class MergeFiles {
+ public:
+  explicit MergeFiles(SpillFile& first) : first_(first) {}
+
+  // The first of the two that holds none of `spills`; the second when both hold some.
+  SpillFile& Without(const Spills& spills) {
+    const auto holds = [&spills](const SpillFile* file) {
+      return std::any_of(spills.begin(), spills.end(), [file](const Spill& spill) { return spill.file == file; });
+    };
+    if (!holds(&first_)) return first_;
+    if (!second_) second_ = std::make_unique<SpillFile>(first_.directory());
+    return *second_;
   }
+
+ private:
+  SpillFile& first_;
+  std::unique_ptr<SpillFile> second_;
+};
+
+std::size_t FanIn(std::size_t memory_budget) {
+  return std::clamp(memory_budget / kSmallestSpillReadBuffer - 1, std::size_t{2}, kMaxSpillsPerMerge);
+}
+
+// Merges the spills from `first` to `last` into one spill in `into` and gives their space back.
+Spill MergeInto(SpillFile& into, Spills::iterator first, Spills::iterator last, std::size_t memory_budget,
+                Progress& progress, MergeOrder merge) {
+  SpillWriter writer(into, BufferSizeFor(memory_budget));
+  MergeGroup(first, last, memory_budget, progress, merge, writer);
+  const Spill merged = writer.Finish();
+  for (auto spill = first; spill != last; ++spill) spill->file->Release(*spill);
+  return merged;
+}
+
+// How the last pass ends: having merged as few spills as it can, or having merged every
+// spill, so that all lie in one file and the other is free for what the last merge writes.
+enum class LastPass { kFewest, kEvery };
+
+// Merges the spills in passes until one merge can read them all. A pass merges groups of about
+// equal number; the last, unless it must merge every spill, only as many groups as bring the
+// spills down to that.
+void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget, Progress& progress, MergeOrder merge,
+                   LastPass last_pass) {
+  const std::size_t fan_in = FanIn(memory_budget);
+  while (spills.size() > fan_in) {
+    SpillFile& into = files.Without(spills);
+    const std::size_t groups = (spills.size() + fan_in - 1) / fan_in;
+    // Each group of fan_in spills merged leaves fan_in - 1 fewer.
+    const std::size_t enough = (spills.size() - fan_in + fan_in - 2) / (fan_in - 1);
+    if (last_pass == LastPass::kFewest && enough < groups) {
+      const auto end = spills.begin() + static_cast<std::ptrdiff_t>(enough * fan_in);
+      Spills merged;
+      for (auto first = spills.begin(); first != end; first += static_cast<std::ptrdiff_t>(fan_in)) {
+        merged.push_back(MergeInto(into, first, first + static_cast<std::ptrdiff_t>(fan_in), memory_budget, progress, merge));
+      }
+      spills.erase(spills.begin(), end);
+      spills.insert(spills.end(), merged.begin(), merged.end());
+      return;
+    }
+    Spills merged;
+    for (std::size_t group = 0, first = 0; group < groups; ++group) {
+      const std::size_t last = (group + 1) * spills.size() / groups;
+      merged.push_back(MergeInto(into, spills.begin() + static_cast<std::ptrdiff_t>(first),
+                                 spills.begin() + static_cast<std::ptrdiff_t>(last), memory_budget, progress, merge));
+      first = last;
+    }
+    spills = std::move(merged);
+  }
+}
+
+// Merges the spills into `sink` within `memory_budget`, in passes first when there are more
+// than one merge can read.
+void MergeAll(Spills& spills, MergeFiles& files, std::size_t memory_budget, Progress& progress, MergeOrder merge,
+              LineSink& sink) {
+  MergeInPasses(spills, files, memory_budget, progress, merge, LastPass::kFewest);
   MergeGroup(spills.begin(), spills.end(), memory_budget, progress, merge, sink);
 }
 
 // The merged lines gathered by count, half the budget for the merge and half for holding
-// them; when they do not fit, the spills ordered by count that hold them, in the same spill
-// file, are merged in turn.
-void MergeByCount(Spills& spills, SpillFile& merged_into, std::size_t memory_budget, FileWriter& output,
+// them; when they do not fit, the spills ordered by count that hold them, written to the merge
+// file that the lines merged are not in, are merged in turn.
+void MergeByCount(Spills& spills, MergeFiles& files, std::size_t memory_budget, FileWriter& output,
                   Progress& progress) {
   const std::size_t half = memory_budget / 2;
-  CountSpills by_count(half, merged_into);
-  MergeAll(spills, merged_into, half, progress, MergeSpills, by_count);
+  MergeInPasses(spills, files, half, progress, MergeSpills, LastPass::kEvery);
+  CountSpills by_count(half, files.Without(spills));
+  MergeGroup(spills.begin(), spills.end(), half, progress, MergeSpills, by_count);
   for (const Spill& spill : spills) spill.file->Release(spill);
   if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, output);
   Spills count_spills = by_count.TakeSpills();
   LaidOutLines sink(output, RecordLayout::kCounted);
-  MergeAll(count_spills, merged_into, memory_budget, progress, MergeSpillsByCount, sink);
+  MergeAll(count_spills, files, memory_budget, progress, MergeSpillsByCount, sink);
 }
 
 // Writes what the pieces counted: straight from memory when none spilled, else every
@@ -289,9 +353,10 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
     if (count->spill_file) files.push_back(std::move(count->spill_file));
   }
   counts.clear();
-  if (settings.mode == OutputMode::kByCount) return MergeByCount(spills, *files.front(), settings.memory_budget, output, progress);
+  MergeFiles merge_files(*files.front());
+  if (settings.mode == OutputMode::kByCount) return MergeByCount(spills, merge_files, settings.memory_budget, output, progress);
   LaidOutLines sink(output, LayoutOf(settings.mode));
-  MergeAll(spills, *files.front(), settings.memory_budget, progress, MergeSpills, sink);
+  MergeAll(spills, merge_files, settings.memory_budget, progress, MergeSpills, sink);
 }
 
 // The plan for counting the file: in pieces when that pays. The plan looks at places past a

@@ -1,10 +1,14 @@
 // The sort command under the limits a process may run under: a handful of descriptors with
 // thousands of spills, or with a default budget large enough for several counting pieces; a
-// line longer than the whole budget, a small address space with the default budget; the
-// default budget for a given amount of memory, and for a small input.
+// file size limit little above the input with passes of merges; a line longer than the whole
+// budget, a small address space with the default budget; the default budget for a given
+// amount of memory, and for a small input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +45,43 @@ TEST(MorvakLimitsTest, ThousandsOfSpillsMergeWithinAFewDescriptors) {
 
 // A line longer than the budget fills a table on its own; once it is spilled, the table holds
 // as many short lines as a table that never saw it.
+// With 64K of memory the 4 MB input spills some hundred times and merges in four passes, or
+// more with --by-count's half budget for merging, which then writes spills ordered by count and
+// merges those. The passes take turns between two spill files and write each from its
+// beginning again, so neither file ever grows much past the input, and a file size limit a
+// quarter above the input and the output is enough.
+TEST(MorvakLimitsTest, MergePassesKeepTheSpillFilesWithinAFileSizeLimit) {
+  TempDir dir;
+  const std::vector<std::string> lines = GeneratedLines(200000, 28);
+  const std::string input = JoinedWithCrLf(lines);
+  WriteFile(dir / "in", input);
+  std::map<std::string, std::uint64_t> counts;
+  for (const std::string& line : lines) ++counts[line];
+  std::vector<std::pair<std::string, std::uint64_t>> by_count(counts.begin(), counts.end());
+  std::stable_sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string counted;
+  for (const auto& [line, count] : by_count) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%7llu ", static_cast<unsigned long long>(count));
+    counted += prefix + line + "\r\n";
+  }
+  struct Mode {
+    std::vector<std::string> options;
+    std::string expected;
+  };
+  for (const Mode& mode : {Mode{{}, SortedWithCrLf(lines)}, Mode{{"-c", "--by-count"}, counted}}) {
+    RunOptions options;
+    options.arguments = mode.options;
+    options.arguments.insert(options.arguments.end(), {"-S64K", dir / "in", dir / "out"});
+    options.file_size_limit = std::max(input.size(), mode.expected.size()) / 4 * 5;
+    const RunResult result = RunProgram(MorvakBinary(), options);
+    EXPECT_EQ(result.error_output, "") << mode.options.size();
+    EXPECT_EQ(result.exit_status, 0) << mode.options.size();
+    EXPECT_TRUE(SameFile(dir / "out", mode.expected)) << mode.options.size();
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
+  }
+}
+
 TEST(MorvakLimitsTest, LineLongerThanTheBudgetGivesItsMemoryBack) {
   const std::size_t budget = kMebibyte;
   const auto short_lines_held = [](morvak::LineTable& table) {

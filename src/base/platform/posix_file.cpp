@@ -107,6 +107,10 @@ WriteResult WriteAll(int fd, const char* data, std::size_t size) {
   return {written, 0};
 }
 
+SystemError SetPosition(int fd, std::uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
 SystemError CloseFile(int fd) {
   // Linux releases the descriptor even when close reports EINTR, so it is not retried.
   if (::close(fd) == 0 || errno == EINTR) return 0;

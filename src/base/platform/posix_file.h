@@ -62,6 +62,9 @@ struct WriteResult {
 // Writes all of `size` bytes unless the system refuses or stops taking them.
 WriteResult WriteAll(int fd, const char* data, std::size_t size);
 
+// Moves the descriptor's position, where the next write goes, to `offset`.
+SystemError SetPosition(int fd, std::uint64_t offset);
+
 SystemError CloseFile(int fd);
 // Moves the position ReadSome reads from back to the start of the file.
 SystemError RewindFile(int fd);

@@ -37,10 +37,19 @@ SpillFile::SpillFile(const std::string& directory) : directory_(directory.empty(
 
 SpillFile::~SpillFile() { platform::CloseFile(fd_); }
 
-void SpillFile::Release(const Spill& spill) { platform::ReleaseFileRange(fd_, spill.offset, spill.size); }
+void SpillFile::Release(const Spill& spill) {
+  platform::ReleaseFileRange(fd_, spill.offset, spill.size);
+  unreleased_ -= spill.size;
+  if (unreleased_ == 0) end_ = 0;
+}
 
 SpillWriter::SpillWriter(SpillFile& file, std::size_t buffer_size)
-    : file_(file), writer_(file.fd(), "cannot write temporary file in", file.directory(), buffer_size) {}
+    : file_(file),
+      offset_(file.end_),
+      writer_(file.fd(), "cannot write temporary file in", file.directory(), buffer_size) {
+  const platform::SystemError error = platform::SetPosition(file.fd(), offset_);
+  if (error != 0) FailOnFile("cannot write temporary file in", file.directory(), error);
+}
 
 void SpillWriter::AppendLine(std::string_view line, std::uint64_t count) {
   char header[kMaxHeaderBytes];
@@ -53,9 +62,9 @@ void SpillWriter::AppendLine(std::string_view line, std::uint64_t count) {
 
 Spill SpillWriter::Finish() {
   writer_.Flush();
-  const Spill spill{&file_, file_.end_, size_};
-  file_.end_ += size_;
-  return spill;
+  file_.end_ = offset_ + size_;
+  file_.unreleased_ += size_;
+  return {&file_, offset_, size_};
 }
 
 SpillReader::SpillReader(const Spill& spill, std::size_t buffer_size, Progress& progress)

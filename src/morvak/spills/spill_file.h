@@ -1,10 +1,13 @@
 // Spills: distinct lines in byte order, each with its count, written out when a table is
 // full. Spills are written one after another into a spill file, a nameless scratch file that
 // vanishes with its descriptor; a spill is a stretch of it and holds no descriptor of its own,
-// so a sort holds as many descriptors as it has spill files, however many spills it writes and merges at once. A record is the line's
-// length and its count as base-128 numbers, then the line's bytes. Write a spill through
-// SpillWriter, then read it back once through SpillReader, which counts what it reads in the
-// sort's progress. Failures throw, naming the spill file's directory.
+// so a sort holds as many descriptors as it has spill files, however many spills it writes and
+// merges at once. Once every spill of a file has been merged back, the next spill is written
+// at its beginning again, so a file that passes of merges empty in turn never grows past what
+// one pass writes. A record is the line's length and its count as base-128 numbers, then the
+// line's bytes. Write a spill through SpillWriter, then read it back once through SpillReader,
+// which counts what it reads in the sort's progress. Failures throw, naming the spill file's
+// directory.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +50,8 @@ class SpillFile {
 
   int fd_ = -1;
   std::string directory_;
-  std::uint64_t end_ = 0;  // the bytes of the spills written, where the next spill starts
+  std::uint64_t end_ = 0;         // where the spills written end, and the next spill starts
+  std::uint64_t unreleased_ = 0;  // the bytes of the spills written and not released
 };
 
 // Writes one spill at the end of a spill file. Only one writer at a time may write to a file.
@@ -61,6 +65,7 @@ class SpillWriter final : public LineSink {
 
  private:
   SpillFile& file_;
+  std::uint64_t offset_;
   FileWriter writer_;
   std::uint64_t size_ = 0;
 };
