@@ -19,8 +19,9 @@ ctest --output-on-failure -j "$jobs" >"$log" 2>&1
 status=$?
 
 # Test names hold any byte (a parameter's value), so the text tools take them as bytes.
-# Test number -> test program. Each GoogleTest program labels its tests with its own name; a
-# test without a label (a script) is its own group, named by its name up to the first dot.
+# Test number -> test program. Each GoogleTest program labels its tests with its own name
+# (gtest_discover_tests(... PROPERTIES LABELS name)); a test without a label (a script) is
+# its own group, named by its name up to the first dot.
 labels=$(ctest --print-labels | sed -n 's/^  //p')
 numbers=$(for label in $labels; do
   ctest -N -L "^${label}\$" | LC_ALL=C sed -n "s/^ *Test *#\\([0-9]*\\):.*/\\1 $label/p"
