@@ -332,11 +332,28 @@ void MergeByCount(Spills& spills, MergeFiles& files, std::size_t memory_budget, 
   MergeAll(count_spills, files, memory_budget, progress, MergeSpillsByCount, sink);
 }
 
+// Whether the tables' lines, gathered into one array when there are several, and the places
+// that order them by count fit the budget beside the tables.
+bool OrderByCountFits(std::span<const std::unique_ptr<PieceCount>> counts, std::size_t memory_budget) {
+  std::size_t held = 0;
+  std::size_t lines = 0;
+  for (const auto& count : counts) {
+    held += count->table.used_bytes();
+    lines += count->table.size();
+  }
+  const std::size_t per_line = kPlacesBytesPerLine + (counts.size() > 1 ? sizeof(CountedLine) : 0);
+  return held + lines * per_line <= memory_budget;
+}
+
 // Writes what the pieces counted: straight from memory when none spilled, else every
 // table is spilled too, and given up so that the merge has the memory, and the spills are merged.
 void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSettings& settings, FileWriter& output,
                   Progress& progress) {
-  const bool spilled = std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->spills.empty(); });
+  // Lines that could be ordered by count only past the budget are spilled and merged, as if
+  // they had not fitted their tables.
+  const bool spilled =
+      std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->spills.empty(); }) ||
+      (settings.mode == OutputMode::kByCount && !OrderByCountFits(counts, settings.memory_budget));
   if (!spilled) {
     if (counts.size() == 1) {
       WriteTable(counts[0]->table, settings.mode, settings.memory_budget, output);

@@ -1,14 +1,15 @@
 // The sort command under the limits a process may run under: a handful of descriptors with
 // thousands of spills, or with a default budget large enough for several counting pieces; a
 // file size limit little above the input with passes of merges; a line longer than the whole
-// budget, a small address space with the default budget; the default budget for a given
-// amount of memory, and for a small input.
+// budget, a small address space or data limit with the default budget, also for a frequency
+// list; the default budget for a given amount of memory, and for a small input.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,44 @@ TEST(MorvakLimitsTest, DefaultBudgetFitsASmallAddressSpace) {
     const RunResult result = RunProgram("/usr/bin/prlimit", options);
     EXPECT_EQ(result.exit_status, 0) << limit << ": " << result.error_output;
     EXPECT_TRUE(SameFile(dir / "out", SortedWithCrLf(lines))) << limit;
+  }
+}
+
+// A frequency list of 10 MB of words, most of them distinct, under a limit on address space
+// or data that leaves the default budget little room: the threads' stacks (8 MiB each, all of
+// them counted) and the places that order the lines by count must fit beside it.
+TEST(MorvakLimitsTest, DefaultBudgetLeavesRoomForStacksAndTheOrderByCount) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the address sanitizer maps far more than the limit";
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit";
+  std::mt19937 random(28);
+  std::vector<std::string> lines;
+  std::size_t bytes = 0;
+  while (bytes < 10'000'000) {
+    std::string word(4 + random() % 9, 'a');
+    for (char& letter : word) letter = static_cast<char>('a' + random() % 26);
+    bytes += word.size() + 2;
+    lines.push_back(std::move(word));
+  }
+  std::map<std::string, std::uint64_t> counts;
+  for (const std::string& line : lines) ++counts[line];
+  std::vector<std::pair<std::string, std::uint64_t>> by_count(counts.begin(), counts.end());
+  std::stable_sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string expected;
+  for (const auto& [line, count] : by_count) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%7llu ", static_cast<unsigned long long>(count));
+    expected += prefix + line + "\r\n";
+  }
+  TempDir dir;
+  WriteFile(dir / "in", JoinedWithCrLf(lines));
+  for (const char* limit : {"--as=48000000", "--data=32000000"}) {
+    RunOptions options;
+    options.arguments = {limit, MorvakBinary(), "-c", "--by-count", dir / "in", dir / "out"};
+    const RunResult result = RunProgram("/usr/bin/prlimit", options);
+    EXPECT_EQ(result.error_output, "") << limit;
+    EXPECT_EQ(result.exit_status, 0) << limit;
+    EXPECT_TRUE(SameFile(dir / "out", expected)) << limit;
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"})) << limit;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "base/platform/physical_memory.h"
 #include "base/platform/resource_limits.h"
+#include "base/platform/thread_stack.h"
+#include "morvak/common/threads.h"
 
 namespace morvak {
 namespace {
@@ -19,11 +21,38 @@ constexpr std::size_t kSmallestBuffer = 4 * 1024;
 constexpr std::size_t kLargestBuffer = kMebibyte;
 constexpr std::uint64_t kLargestSmallInput = 64 * 1024;
 constexpr std::size_t kSmallInputBudget = 8 * kMebibyte;
+// What a limit on address space or data holds beside the budget and the threads' stacks: the
+// program, its libraries, the main thread's stack and the C library's own.
+constexpr std::size_t kProgramRoom = 8 * kMebibyte;
+// The threads' stacks take at most this share of such a limit.
+constexpr std::size_t kStackShareDivisor = 4;
 
+// The stacks of the threads a sort may run at once beside the calling thread: at each stage
+// as many as the stage splits its work among, and a writer of each beside them.
+std::size_t StackBytesFor(unsigned threads) {
+  return threads <= 1 ? 0 : 2 * std::size_t{std::min(threads, kMostStageThreads)} * platform::ThreadStackBytes();
+}
+
+// Holds the threads a sort runs at once to as many as have their stacks fit a share of
+// `limit`: one, with no stack beside the caller's, when not even two do.
+void FitThreadsTo(std::size_t limit) {
+  unsigned threads = ThreadsAtOnce();
+  while (threads > 1 && StackBytesFor(threads) > limit / kStackShareDivisor) --threads;
+  LimitThreadsAtOnce(threads);
+}
+
+// A limit on address space or data also holds the program and the threads' stacks, which
+// are fitted to it first.
 std::size_t AvailableMemory() {
   std::size_t available = platform::PhysicalMemoryBytes();
-  for (const std::optional<std::size_t> limit : {platform::AddressSpaceLimit(), platform::ControlGroupMemoryLimit()}) {
-    if (limit && (available == 0 || *limit < available)) available = *limit;
+  if (const std::optional<std::size_t> limit = platform::AddressSpaceLimit()) {
+    FitThreadsTo(*limit);
+    const std::size_t beside = kProgramRoom + StackBytesFor(ThreadsAtOnce());
+    const std::size_t left = *limit > beside ? *limit - beside : 0;
+    if (available == 0 || left < available) available = std::max<std::size_t>(left, 1);
+  }
+  if (const std::optional<std::size_t> limit = platform::ControlGroupMemoryLimit()) {
+    if (available == 0 || *limit < available) available = *limit;
   }
   return available;
 }

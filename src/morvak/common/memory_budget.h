@@ -3,6 +3,9 @@
 // its address-space and data limits and its control group's limit), kept between a floor and
 // a ceiling so that small machines still sort in one pass and large ones leave room for
 // everything else; but never more than half of a limit, which must also hold the program.
+// Under a limit on address space or data (whose stacks count whole) the threads a sort runs at
+// once are first held to as many as have their stacks fit a quarter of it, and the memory
+// counted for the budget is the limit less those stacks and room for the program.
 #pragma once
 
 #include <cstddef>

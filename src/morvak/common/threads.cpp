@@ -9,8 +9,6 @@
 namespace morvak {
 namespace {
 
-constexpr unsigned kMostStageThreads = 8;
-
 // Set before a sort starts its threads, read by them.
 std::atomic<unsigned> limit_set{0};
 

@@ -19,7 +19,9 @@ namespace morvak {
 unsigned ThreadsAtOnce();
 // 0 lifts the limit.
 void LimitThreadsAtOnce(unsigned limit);
-// The threads a stage splits its work among: ThreadsAtOnce, at most eight.
+inline constexpr unsigned kMostStageThreads = 8;
+
+// The threads a stage splits its work among: ThreadsAtOnce, at most kMostStageThreads.
 unsigned StageThreads();
 
 // Runs `task` on a thread of its own, joined when the returned thread ends; or, when the

@@ -14,7 +14,7 @@ constexpr unsigned kKeyBits = 64;
 constexpr unsigned kDigitBits = 11;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 // A line held costs its CountedLine and the two keys PlacesByCount sorts it by.
-constexpr std::size_t kBytesPerLine = sizeof(CountedLine) + 2 * sizeof(std::uint64_t);
+constexpr std::size_t kBytesPerLine = sizeof(CountedLine) + kPlacesBytesPerLine;
 constexpr std::size_t kFirstLines = 1024;
 // A block of lines gathered in count order takes this share of the budget, within bounds: a
 // large block keeps every thread of the writer busy.

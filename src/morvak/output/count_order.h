@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +19,9 @@
 #include "morvak/spills/spill_file.h"
 
 namespace morvak {
+
+// What PlacesByCount takes for each line beside the lines: its key and a copy to sort it by.
+inline constexpr std::size_t kPlacesBytesPerLine = 2 * sizeof(std::uint64_t);
 
 // Where each line stands in the order by count: the first is lines[places[0]], and so on.
 // REQUIRES (for both): the lines are distinct and in byte order.
