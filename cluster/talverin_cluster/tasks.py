@@ -71,7 +71,9 @@ def copy_piece(piece, destination):
 def run_piece(piece, scratch, text_name, with_counts):
     directory = os.path.join(scratch, f"piece-{piece.text_index}-{piece.number}")
     try:
-        # Not makedirs: a job whose scratch has gone (stopped, cleaned up) must not make it again.
+        # What a run of this task on a worker that died left is cleared first. Not makedirs:
+        # a job whose scratch has gone (stopped, cleaned up) must not make it again.
+        remove_directory(directory)
         os.mkdir(directory)
         text_copy = os.path.join(directory, text_name)
         ended = copy_piece(piece, text_copy)
@@ -170,6 +172,7 @@ def merge_nodes(nodes, directory, within_text, final, with_counts):
     merged = Node(directory=directory, ended=within_text and any(node.ended for node in kept),
                   no_word_report=next((node.no_word_report for node in kept if node.no_word_report), None))
     try:
+        remove_directory(directory)
         os.mkdir(directory)
         merged.words = os.path.join(os.fsencode(directory), b"words")
         if len(kept) == 1:
