@@ -20,9 +20,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 # Only what install() puts under the prefix goes in: the two programs and their pages.
 find_program(TALVERIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(TALVERIN_DPKG_SHLIBDEPS)
+if(TALVERIN_PROGRAM_LINK_OPTIONS STREQUAL "-static")
+  # Statically linked programs depend on no shared library.
+elseif(TALVERIN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-elseif(TALVERIN_RUNTIME_LINK_OPTIONS)
+elseif(TALVERIN_PROGRAM_LINK_OPTIONS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")  # the C++ runtime is linked in
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

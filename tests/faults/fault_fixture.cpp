@@ -215,9 +215,9 @@ std::string WordFor(std::size_t number, std::size_t letters) {
 
 namespace talverin::tests {
 
-RealSort::RealSort() {
+RealSort::RealSort(const std::string& morvak) {
   ::mkdir(bin_.c_str(), 0755);
-  ::symlink(MorvakBinary().c_str(), (bin_ + "/morvak").c_str());
+  ::symlink(morvak.c_str(), (bin_ + "/morvak").c_str());
 }
 
 RunOptions RealSort::In(const std::string& work, std::vector<std::string> arguments, RunOptions options) const {

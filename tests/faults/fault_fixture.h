@@ -132,7 +132,8 @@ namespace talverin::tests {
 // A directory first on PATH whose morvak is the built one, so no other installed copy is met.
 class RealSort {
  public:
-  RealSort();
+  // The built morvak, or another program of the same code (one a library can be preloaded into).
+  explicit RealSort(const std::string& morvak = MorvakBinary());
   const std::string& bin() const { return bin_; }
   RunOptions In(const std::string& work, std::vector<std::string> arguments, RunOptions options = {}) const;
 

@@ -1,10 +1,10 @@
 // Faults of the device and the system that no real file system makes at will, met by whole
-// runs: a library preloaded into talverin fails one call with the errno a failing disk, a
-// missing or unknown medium, a lock held by another program or a lack of memory gives. Each
-// run ends with its exact report after the lines of the phases before it; every file holds
-// what it must (the files before complete, the one being written the beginning of its
-// complete bytes, with something on disk), and the input is unchanged. A file system mounted
-// read-only gives the write-protected disk for real.
+// runs: a library preloaded into talverin (linked dynamically for it) fails one call with the
+// errno a failing disk, a missing or unknown medium, a lock held by another program or a lack
+// of memory gives. Each run ends with its exact report after the lines of the phases before
+// it; every file holds what it must (the files before complete, the one being written the
+// beginning of its complete bytes, with something on disk), and the input is unchanged. A
+// file system mounted read-only gives the write-protected disk for real.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -62,10 +62,10 @@ TEST_P(InjectedFault, EndsWithItsReportAndKeepsWhatReachedTheDisk) {
       {"BOOK.uw", &model.unsorted}, {"BOOK.sw", &model.sorted}, {"BOOK.wrd", &model.word_list}};
   TempDir work;
   WriteFile(work / "book.txt", text);
-  RealSort sort;
+  RealSort sort(PreloadableMorvak());
 
-  const RunResult result =
-      RunProgram(TalverinBinary(), sort.In(work.path(), {"book.txt"}, RunOptions{.environment_overrides = Injecting(c)}));
+  const RunResult result = RunProgram(PreloadableTalverin(),
+                                      sort.In(work.path(), {"book.txt"}, RunOptions{.environment_overrides = Injecting(c)}));
 
   EXPECT_EQ(WithoutAddress(result.output), LinesBefore(c.phase, 500000) + Report(c.message)) << result.error_output;
   EXPECT_EQ(result.exit_status, 255);
@@ -151,12 +151,12 @@ TEST_P(InjectedCloseFault, FailsTheRunOnlyWhenAWrittenFileMayBeShort) {
   const RunFiles model = ModelRun(text);
   TempDir work;
   WriteFile(work / "book.txt", text);
-  RealSort sort;
+  RealSort sort(PreloadableMorvak());
   std::vector<std::string> environment = PreloadedFault("close", EIO, c.path_end);
   environment.push_back("TALVERIN_EXPLAIN=1");
 
-  const RunResult result =
-      RunProgram(TalverinBinary(), sort.In(work.path(), {"book.txt"}, RunOptions{.environment_overrides = environment}));
+  const RunResult result = RunProgram(PreloadableTalverin(),
+                                      sort.In(work.path(), {"book.txt"}, RunOptions{.environment_overrides = environment}));
 
   EXPECT_EQ(WithoutAddress(result.output), c.output);
   EXPECT_EQ(result.error_output, *c.explanation == '\0' ? "" : "talverin: cannot close " + work.path() + "/" +

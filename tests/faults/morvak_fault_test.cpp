@@ -116,7 +116,7 @@ TEST(MorvakWithoutThreads, SortsOnTheCallingThreadInEveryMode) {
       RunOptions options{.arguments = mode.options, .environment_overrides = PreloadedFault("pthread_create", EAGAIN)};
       options.arguments.insert(options.arguments.end(), {sort.memory, "-T", work.path(), work / "in", work / "out"});
 
-      const RunResult result = RunProgram(MorvakBinary(), options);
+      const RunResult result = RunProgram(PreloadableMorvak(), options);
 
       EXPECT_EQ(result.error_output, "");
       EXPECT_EQ(result.exit_status, 0);

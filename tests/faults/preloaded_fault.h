@@ -1,6 +1,7 @@
 // The environment that preloads the fault library (inject/fault_injection.cpp) into a program
 // under test, so that one C library call fails with a chosen errno, for the tests built with
-// the library's path.
+// the library's path; and the programs to preload it into: the same code as the built
+// programs, linked dynamically, as a statically linked program takes no preloaded library.
 #pragma once
 
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace talverin::tests {
+
+inline std::string PreloadableTalverin() { return PRELOADABLE_TALVERIN; }
+inline std::string PreloadableMorvak() { return PRELOADABLE_MORVAK; }
 
 // `call` fails with `error` on the file whose path ends in `path_end`, once `after` bytes have
 // passed; the sanitizer runtime is told that it need not come first.
