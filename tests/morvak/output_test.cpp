@@ -3,12 +3,12 @@
 // bits, while other hard links keep the old contents; a symbolic link stays and the file it
 // leads to is written; without /proc the result is still made beside the output and renamed,
 // a failure there leaves nothing new, and a /dev/stdout that leads nowhere is not replaced.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <future>
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,23 @@ struct stat StatusOf(const std::string& path) {
   return status;
 }
 
+// The test holds the FIFO open for reading from before the sort starts, so the sort's open for
+// writing never waits, and the few bytes it writes wait in the FIFO. A sort that put a file of
+// its own in the FIFO's place leaves this one empty, and the test ends at once rather than
+// waiting for a writer that never comes.
 TEST(MorvakOutputTest, FifoIsWrittenInOrderAndStaysAFifo) {
   TempDir dir;
   WriteFile(dir / "in", kInput);
   ASSERT_EQ(::mkfifo((dir / "out").c_str(), 0600), 0);
-  std::future<std::string> read = std::async(std::launch::async, [&] { return ReadFile(dir / "out"); });
+  const int reader = ::open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   const RunResult result = RunMorvak({dir / "in", dir / "out"});
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
-  EXPECT_TRUE(SameBytes(read.get(), kSorted));
+  std::string read;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(reader, buffer, sizeof buffer)) > 0;) read.append(buffer, count);
+  ::close(reader);
+  EXPECT_TRUE(SameBytes(read, kSorted));
   EXPECT_TRUE(S_ISFIFO(StatusOf(dir / "out").st_mode));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
 }
