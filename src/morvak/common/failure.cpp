@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/text/shell_quoting.h"
+#include "base/text/shown_text.h"
 
 namespace morvak {
 
@@ -16,8 +16,6 @@ void FailOnFile(std::string_view action, std::string_view file, int error) {
   message += std::strerror(error);
   throw Failure(FailureKind::kRun, std::move(message));
 }
-
-std::string Quoted(std::string_view name) { return text::ShellQuoted(name, text::Quotes::kAlways); }
 
 void FailOnStandardOutput(int error) {
   throw Failure(FailureKind::kRun, std::string("cannot write standard output: ") + std::strerror(error));

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text/shown_text.h"
+
 namespace morvak {
 
 enum class FailureKind { kUsage, kRun };
@@ -29,7 +31,7 @@ class Failure {
 
 // A name or an argument as a message shows it: in single quotes, with every byte a terminal
 // would act on escaped, so that a message stays one line, whatever the name holds.
-std::string Quoted(std::string_view name);
+using text::Quoted;
 // "cannot write standard output: <the system's reason>".
 [[noreturn]] void FailOnStandardOutput(int error);
 

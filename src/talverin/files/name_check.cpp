@@ -1,6 +1,6 @@
 #include "talverin/files/name_check.h"
 
-#include "talverin/failures/explanation.h"
+#include "base/text/shown_text.h"
 
 namespace talverin {
 namespace {
@@ -43,20 +43,22 @@ void CheckName(std::string_view name, Operation operation) {
   const std::string_view rest = drive ? name.substr(2) : name;
   for (const char c : rest) {
     if (IsForbidden(static_cast<unsigned char>(c))) {
-      Fail(ErrorNumber::kBadFileName, operation, "the name " + Quoted(name) + " holds a byte no file name may hold");
+      Fail(ErrorNumber::kBadFileName, operation, "the name " + text::Quoted(name) + " holds a byte no file name may hold");
     }
   }
   const std::size_t slash = rest.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
   if (last.find_first_of("*?") != std::string_view::npos) {
-    Fail(ErrorNumber::kBadFileName, operation, "the name " + Quoted(name) + " holds a wildcard in its last part");
+    Fail(ErrorNumber::kBadFileName, operation, "the name " + text::Quoted(name) + " holds a wildcard in its last part");
   }
   if (BreaksLinuxLimits(rest)) {
     Fail(ErrorNumber::kBadFileName, operation,
-         "the name " + Quoted(name) + " is longer than Linux allows (" + Grouped(kMaxComponentLength) +
-             " bytes a part, " + Grouped(kMaxNameLength) + " in all)");
+         "the name " + text::Quoted(name) + " is longer than Linux allows (" + text::Grouped(kMaxComponentLength) +
+             " bytes a part, " + text::Grouped(kMaxNameLength) + " in all)");
   }
-  if (drive) Fail(ErrorNumber::kDeviceUnavailable, operation, "the name " + Quoted(name) + " names a drive, and Linux has none");
+  if (drive) {
+    Fail(ErrorNumber::kDeviceUnavailable, operation, "the name " + text::Quoted(name) + " names a drive, and Linux has none");
+  }
 }
 
 }  // namespace talverin

@@ -5,7 +5,7 @@
 #include "base/platform/path_resolver.h"
 #include "base/platform/posix_file.h"
 #include "base/platform/system_text.h"
-#include "talverin/failures/explanation.h"
+#include "base/text/shown_text.h"
 #include "talverin/files/text_store.h"
 
 namespace talverin {
@@ -21,7 +21,7 @@ constexpr std::string_view kWordListDisplaySuffix = "WRD";
 std::string BaseName(std::string_view command_tail) {
   if (command_tail.size() < kDroppedFromTail) {
     Fail(ErrorNumber::kIllegalFunctionCall, Operation::kFormBaseName,
-         "the command tail " + Quoted(command_tail) + " is shorter than " + std::to_string(kDroppedFromTail) +
+         "the command tail " + text::Quoted(command_tail) + " is shorter than " + std::to_string(kDroppedFromTail) +
              " characters, which the base name drops");
   }
   return std::string(command_tail.substr(0, command_tail.size() - kDroppedFromTail));
@@ -51,7 +51,8 @@ void RefuseNamesOfText(const RunNames& names, const TextLineFile& text) {
     platform::FileIdentity identity;
     if (resolved.exists && platform::IdentityOfPath(resolved.path, identity) && identity == text.identity()) {
       Fail(ErrorNumber::kFileAlreadyOpen, kUnsortedWordFileOperations.open,
-           Quoted(*name) + " would be " + PathShown(platform::AbsolutePath(resolved.path)) + ", the text file itself");
+           text::Quoted(*name) + " would be " + text::PathShown(platform::AbsolutePath(resolved.path)) +
+               ", the text file itself");
     }
   }
 }

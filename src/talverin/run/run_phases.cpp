@@ -2,7 +2,7 @@
 
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
-#include "talverin/failures/explanation.h"
+#include "base/text/shown_text.h"
 #include "talverin/words/duplicate_collapser.h"
 #include "talverin/words/word_scanner.h"
 
@@ -26,7 +26,7 @@ void Collapse(const std::string& sorted_word_file, const std::string& word_list,
   if (sorted == SortedWordFile::kCountsAsMissing) {
     Fail(ErrorNumber::kFileNotFound, kSortedWordFileOperations.open,
          "the sort command failed and left " +
-             PathShown(platform::AbsolutePath(platform::ResolveName(sorted_word_file).path)) +
+             text::PathShown(platform::AbsolutePath(platform::ResolveName(sorted_word_file).path)) +
              " as an earlier run made it");
   }
   TextLineFile& sorted_words = TextLineFile::OpenForReading(sorted_word_file, kSortedWordFileOperations);

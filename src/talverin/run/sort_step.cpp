@@ -8,6 +8,7 @@
 #include "base/platform/posix_file.h"
 #include "base/platform/standard_streams.h"
 #include "base/platform/system_text.h"
+#include "base/text/shown_text.h"
 #include "talverin/failures/explanation.h"
 #include "talverin/files/text_line_file.h"
 
@@ -30,7 +31,7 @@ std::optional<platform::FileStamp> StampOf(const std::string& name) {
 }
 
 std::string CannotStart(const std::string& program, platform::SystemError error) {
-  return "cannot start " + PathShown(program) + ": " + platform::SystemErrorText(error);
+  return "cannot start " + text::PathShown(program) + ": " + platform::SystemErrorText(error);
 }
 
 // The command line as it would be typed: the command, a blank, each argument after a blank.
@@ -50,7 +51,7 @@ std::string FailedEnd(const platform::ChildEnd& end) {
   } else {
     text += " failed";
   }
-  if (!end.last_error_line.empty()) text += ", its last message " + Quoted(end.last_error_line);
+  if (!end.last_error_line.empty()) text += ", its last message " + text::Quoted(end.last_error_line);
   return text;
 }
 
@@ -64,15 +65,15 @@ SortOutcome RunSortStep(const std::string& unsorted_name, const std::string& sor
   constexpr Operation kStart = Operation::kStartSortCommand;
   if (SortCommandLineLength(unsorted_name, sorted_name) > kMaxSortCommandLine) {
     Fail(ErrorNumber::kIllegalFunctionCall, kStart,
-         "the sort command line \"" + std::string(kSortCommand) + " " + PathShown(unsorted_name) + " " +
-             PathShown(sorted_name) + "\" has " +
+         "the sort command line \"" + std::string(kSortCommand) + " " + text::PathShown(unsorted_name) + " " +
+             text::PathShown(sorted_name) + "\" has " +
              std::to_string(SortCommandLineLength(unsorted_name, sorted_name)) + " characters, more than " +
              std::to_string(kMaxSortCommandLine) + ": use a shorter name, or run talverin in the file's directory");
   }
   const std::optional<std::string> program = platform::FindProgram(std::string(kSortCommand));
   if (!program) {
     Fail(ErrorNumber::kIllegalFunctionCall, kStart,
-         std::string(kSortCommand) + " not found on PATH or beside " + PathShown(platform::RunningExecutable()));
+         std::string(kSortCommand) + " not found on PATH or beside " + text::PathShown(platform::RunningExecutable()));
   }
   // The sort command would write such a file in order, waiting for a reader or writing to a
   // device, rather than replace it.

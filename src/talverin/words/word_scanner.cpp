@@ -9,7 +9,7 @@
 #endif
 
 #include "base/platform/system_text.h"
-#include "talverin/failures/explanation.h"
+#include "base/text/shown_text.h"
 
 namespace talverin {
 namespace {
@@ -239,15 +239,15 @@ void WordScanner::FailWordTooLong(std::size_t word_length, std::size_t line_leng
     const std::uint64_t number = text_->NumberOfFirstLine([&](std::string_view line) {
       return line.size() == line_length && HoldsWordOfLength(line, word_length);
     });
-    where = PathShown(platform::AbsolutePath(text_->path()));
-    if (number != 0) where += " line " + Grouped(number);
+    where = text::PathShown(platform::AbsolutePath(text_->path()));
+    if (number != 0) where += " line " + text::Grouped(number);
     where += ": ";
   }
   Fail(ErrorNumber::kOutOfStringSpace, Operation::kHoldWord,
-       where + "a word of " + Grouped(word_length) + " bytes in a line of " + Grouped(line_length) +
+       where + "a word of " + text::Grouped(word_length) + " bytes in a line of " + text::Grouped(line_length) +
            " bytes does not fit the text store: the word and its lower-cased copy need " +
-           Grouped(2 * TextStore::CostOf(word_length)) + " bytes of its " + Grouped(TextStore::kCapacity) +
-           ", beside the " + Grouped(TextStore::InUse()) + " in use");
+           text::Grouped(2 * TextStore::CostOf(word_length)) + " bytes of its " + text::Grouped(TextStore::kCapacity) +
+           ", beside the " + text::Grouped(TextStore::InUse()) + " in use");
 }
 
 }  // namespace talverin
