@@ -10,13 +10,16 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import uuid
 
 from talverin_cluster.pieces import plan_pieces
 from talverin_cluster.tasks import count_piece_lines, merge_nodes, run_piece
 
 PIECE_BYTES = 32 << 20  # the default piece size
-REMOVE_TRIES = 5
+# A task still running when the job ends makes its next file within a second or so.
+REMOVE_TRIES = 50
+REMOVE_PAUSE_SECONDS = 0.1
 # Merges run before further pieces, so that the pieces' files are merged away early.
 MERGE_PRIORITY = 1
 
@@ -112,9 +115,12 @@ class Job:
         # The dashboard serves pages only where its plotting library is installed.
         if importlib.util.find_spec("bokeh") is not None and self.client.dashboard_link:
             print(f"dashboard: {self.client.dashboard_link}", file=sys.stderr)
-        progress(piece_futures, multi=False)
-        sys.stdout.write("\n")
-        sys.stdout.flush()
+        try:
+            progress(piece_futures, multi=False)
+        finally:
+            # Whatever comes next, a failure or a stop included, begins a line of its own.
+            sys.stdout.write("\n")
+            sys.stdout.flush()
 
     def _describe(self, failure, plan):
         if failure.text_index is None:
@@ -142,13 +148,15 @@ class Job:
 
 
 def remove_scratch(scratch):
-    """Removes the scratch directory; tries again while a task still running writes into it."""
+    """Removes the scratch directory; tries again while a task still running makes files in
+    it. Once it is gone it stays gone: every file a task makes lies in a directory of it."""
     if scratch is None:
         return
     for _ in range(REMOVE_TRIES):
         shutil.rmtree(scratch, ignore_errors=True)
         if not os.path.exists(scratch):
             return
+        time.sleep(REMOVE_PAUSE_SECONDS)
 
 
 def commit(source, destination):

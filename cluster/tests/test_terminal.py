@@ -65,6 +65,8 @@ def test_ctrl_c_stops_the_job_and_removes_its_scratch(tmp_path):
         if child.poll() is None:
             child.kill()
         os.close(master)
-    assert rest.replace(b"^C", b"") == b"talverin-cluster: stopped by a signal; scratch files removed\r\n"
+    # The bar may be drawn once more before the signal is handled.
+    assert rest.endswith(b"\r\ntalverin-cluster: stopped by a signal; scratch files removed\r\n")
+    assert b"Traceback" not in rest
     assert sorted(os.listdir(tmp_path)) == ["big.txt", "out.wrd"]
     assert (tmp_path / "out.wrd").read_bytes() == b"old\r\n"
