@@ -43,7 +43,8 @@ function(talverin_reachable_libraries target out)
 endfunction()
 
 # One line per library folder, "folder FOLDER ALLOWED...", and one per source file of an
-# executable, "file PATH ALLOWED...", paths relative to src/.
+# executable, "file PATH ALLOWED...", paths relative to src/; an executable's folder that holds
+# no library gets a folder line too.
 function(talverin_write_include_rules rules_file)
   set(targets)
   foreach(top base talverin morvak)
@@ -60,6 +61,11 @@ function(talverin_write_include_rules rules_file)
       list(APPEND executables ${target})
     endif()
   endforeach()
+  set(library_folders)
+  foreach(library IN LISTS talverin_source_libraries)
+    talverin_target_folder(${library} folder)
+    list(APPEND library_folders ${folder})
+  endforeach()
   set(rules "")
   foreach(target IN LISTS talverin_source_libraries executables)
     talverin_target_folder(${target} folder)
@@ -74,6 +80,11 @@ function(talverin_write_include_rules rules_file)
       foreach(source IN LISTS sources)
         string(APPEND rules "file ${folder}/${source} ${folder} ${allowed}\n")
       endforeach()
+      # A folder of its own (src/talverin, beside its libraries' folders): its headers, the
+      # exit statuses, see what the executable sees.
+      if(NOT folder IN_LIST library_folders)
+        string(APPEND rules "folder ${folder} ${folder} ${allowed}\n")
+      endif()
     else()
       string(APPEND rules "folder ${folder} ${folder} ${allowed}\n")
     endif()

@@ -14,6 +14,7 @@
 #include "base/platform/standard_streams.h"
 #include "talverin/console/console.h"
 #include "talverin/console/key_wait.h"
+#include "talverin/exit_status.h"
 #include "talverin/failures/explanation.h"
 #include "talverin/failures/failure.h"
 #include "talverin/failures/failure_report.h"
@@ -22,9 +23,6 @@
 #include "talverin/run/run_sequence.h"
 
 namespace {
-
-constexpr int kExitComplete = 0;
-constexpr int kExitFailure = 255;
 
 // The run, with a memory shortage anywhere in it turned into the program's own failure.
 void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
@@ -36,7 +34,7 @@ void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
   }
 }
 
-int RunToEnd(talverin::Console& console, int argc, char** argv) {
+talverin::ExitStatus RunToEnd(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;
   try {
     BuildWordListFor(console, argc, argv);
@@ -59,7 +57,7 @@ int main(int argc, char** argv) {
   platform::OpenClosedStandardHandles();
   platform::IgnoredSignals ignored_signals;
   talverin::Console console = talverin::Console::FromStandardHandles();
-  const int exit_status = RunToEnd(console, argc, argv);
+  const talverin::ExitStatus exit_status = RunToEnd(console, argc, argv);
   console.Finish();
   ignored_signals.Restore();
   return exit_status;
