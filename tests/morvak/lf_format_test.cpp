@@ -23,13 +23,14 @@ namespace {
 struct Mode {
   const char* options;
   const char* peer;  // the pipeline after `LC_ALL=C sort in`
+  OutputMode mode;
 };
 
 const Mode kModes[] = {
-    {"", ""},
-    {"-u", " -u"},
-    {"-c", " | LC_ALL=C uniq -c"},
-    {"-c --by-count", " | LC_ALL=C uniq -c | LC_ALL=C sort -s -k1,1nr"},
+    {"", "", OutputMode::kEveryLine},
+    {"-u", " -u", OutputMode::kUnique},
+    {"-c", " | LC_ALL=C uniq -c", OutputMode::kCount},
+    {"-c --by-count", " | LC_ALL=C uniq -c | LC_ALL=C sort -s -k1,1nr", OutputMode::kByCount},
 };
 
 // The lines of LF text: each LF ends one, and a last line without an LF is a line too.
@@ -115,6 +116,13 @@ TEST(MorvakLfFormatTest, SmallInputsGiveThePeersBytesInEveryMode) {
     WriteFile(dir / "in", input.text);
     ExpectLikeThePeers(dir, input.text, "in", input.what);
     ExpectLikeThePeers(dir, input.text, "- < in", std::string(input.what) + ", standard input");
+    // Spilled: a table of a few bytes spills at almost every line.
+    for (const Mode& mode : kModes) {
+      morvak::SortSettings settings{16, dir.path(), 1};
+      settings.mode = mode.mode;
+      const std::string spilled = SortFileInProcess(dir / "in", dir / "out", settings, lines::LineFormat::kLineFeed);
+      EXPECT_TRUE(SameBytes(spilled, Expected(input.text, mode.options))) << input.what << ", spilled, " << mode.options;
+    }
   }
 }
 

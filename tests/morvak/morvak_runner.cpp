@@ -23,12 +23,15 @@ RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string
   return RunProgram(MorvakBinary(), options);
 }
 
-std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings) {
+std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings,
+                              lines::LineFormat format) {
   morvak::Progress none;
   morvak::InputFile file(input, "in", none);
+  file.SetLineFormat(format);
   const platform::OpenResult out = platform::CreateOrTruncateForWriting(output);
   {
     morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
+    writer.SetLineEnd(lines::LineEndOf(format));
     morvak::SortInto(file, settings, writer, none);
     writer.Flush();
   }

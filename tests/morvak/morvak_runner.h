@@ -20,8 +20,9 @@ inline constexpr bool kSanitizedBuild = false;
 
 RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string& working_directory = "");
 // Sorts the file `input` into the file `output` by SortInto in this process, without
-// progress, and returns what was written.
-std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings);
+// progress, in the line format given, and returns what was written.
+std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings,
+                              lines::LineFormat format = lines::LineFormat::kCarriageReturn);
 
 // `count` lines of 0 to 40 bytes from an alphabet with bytes above 0x7F, many sharing long
 // beginnings and many repeated, each ending in CR LF; the same lines for the same seed.
