@@ -370,6 +370,8 @@ void WriteCounted(std::vector<std::unique_ptr<PieceCount>>& counts, const SortSe
     if (count->spill_file) files.push_back(std::move(count->spill_file));
   }
   counts.clear();
+  // Tables that hold no line spill nothing: there is nothing to write.
+  if (files.empty()) return;
   MergeFiles merge_files(*files.front());
   if (settings.mode == OutputMode::kByCount) return MergeByCount(spills, merge_files, settings.memory_budget, output, progress);
   LaidOutLines sink(output, LayoutOf(settings.mode));
