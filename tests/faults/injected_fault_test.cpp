@@ -162,10 +162,10 @@ TEST_P(InjectedCloseFault, FailsTheRunOnlyWhenAWrittenFileMayBeShort) {
   EXPECT_EQ(result.error_output, *c.explanation == '\0' ? "" : "talverin: cannot close " + work.path() + "/" +
                                                                c.explanation + "\n");
   EXPECT_EQ(result.exit_status, c.exit_status);
-  EXPECT_EQ(ReadFile(work / "book.txt"), text);
-  EXPECT_EQ(ReadFile(work / "BOOK.uw"), model.unsorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.sw"), model.sorted);
-  EXPECT_EQ(ReadFile(work / "BOOK.wrd"), model.word_list);
+  EXPECT_TRUE(SameFile(work / "book.txt", text));
+  EXPECT_TRUE(SameFile(work / "BOOK.uw", model.unsorted));
+  EXPECT_TRUE(SameFile(work / "BOOK.sw", model.sorted));
+  EXPECT_TRUE(SameFile(work / "BOOK.wrd", model.word_list));
   EXPECT_EQ(ListDirectory(work.path()), (std::vector<std::string>{"BOOK.sw", "BOOK.uw", "BOOK.wrd", "book.txt"}));
 }
 

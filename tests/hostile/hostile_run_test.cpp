@@ -233,7 +233,7 @@ TEST_P(HostileRun, EndsAsItMustAndLeavesEveryFileAsItMust) {
   EXPECT_EQ(WithoutAddress(result.output), expected.output);
   EXPECT_EQ(result.error_output, expected.error_output);
   EXPECT_EQ(result.exit_status, expected.exit_status);
-  EXPECT_EQ(world.Files(), expected.files);
+  EXPECT_TRUE(SameFiles(world.Files(), expected.files));
 }
 
 // The lock the second run met is the first run's alone: the sort command it starts has no
@@ -261,11 +261,11 @@ TEST(SameBaseName, TheLockIsHeldByTheRunAloneAndEndsWithIt) {
   EXPECT_EQ(first_result.exit_status, 0);
   EXPECT_EQ(second.output, kBanner + Count(2) + Creating("BOOK.WRD"));
   EXPECT_EQ(second.exit_status, 0);
-  EXPECT_EQ(world.Files(), (std::map<std::string, std::string>{{"book.txt", kText},
-                                                                {"book.doc", kOtherText},
-                                                                {"BOOK.uw", Lines({"other", "words"})},
-                                                                {"BOOK.sw", Lines({"other", "words"})},
-                                                                {"BOOK.wrd", Lines({"other", "words"})}}));
+  EXPECT_TRUE(SameFiles(world.Files(), (FileMap{{"book.txt", kText},
+                                                {"book.doc", kOtherText},
+                                                {"BOOK.uw", Lines({"other", "words"})},
+                                                {"BOOK.sw", Lines({"other", "words"})},
+                                                {"BOOK.wrd", Lines({"other", "words"})}})));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCase, HostileRun, ::testing::ValuesIn(kCases),

@@ -95,15 +95,18 @@ struct FifoRun {
   // reads (room opens in the FIFO) or it closes the FIFO unread (it ended). The run's end in
   // the second case; nothing in the first.
   std::optional<RunResult> EndWithoutReading() {
-    ::signal(SIGPIPE, SIG_IGN);  // a write after the sort ended fails with EPIPE instead
     ::fcntl(feed_, F_SETFL, ::fcntl(feed_, F_GETFL) | O_NONBLOCK);
     const long capacity = ::fcntl(feed_, F_GETPIPE_SZ);
     const std::string lines(4096, '\r');
     long written = 0;
-    for (ssize_t count; (count = ::write(feed_, lines.data(), lines.size())) > 0;) {
+    // A write after the sort ended fails with EPIPE rather than raising SIGPIPE; the signal is
+    // let be again after, as the programs later tests start inherit an ignored one.
+    const sighandler_t before = ::signal(SIGPIPE, SIG_IGN);
+    for (ssize_t count; written <= capacity && (count = ::write(feed_, lines.data(), lines.size())) > 0;) {
       written += count;
-      if (written > capacity) return std::nullopt;  // more than the FIFO holds: the sort reads
     }
+    ::signal(SIGPIPE, before);
+    if (written > capacity) return std::nullopt;  // more than the FIFO holds: the sort reads
     // Full, or without a reader. Room without an error is a read; an error is the reader gone.
     pollfd feed{.fd = feed_, .events = POLLOUT, .revents = 0};
     while (::poll(&feed, 1, -1) < 0 && errno == EINTR) {
@@ -255,7 +258,7 @@ TEST_P(MorvakReplaceTest, ReplacesOnlyAnOutputTheCallerMayWrite) {
   struct stat after {};
   ASSERT_EQ(::stat((dir / "out").c_str(), &after), 0);
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"in", "out"}));
-  EXPECT_EQ(ReadFile(dir / "in"), "b\r\na\r\n");
+  EXPECT_TRUE(SameFile(dir / "in", "b\r\na\r\n"));
   EXPECT_EQ(after.st_mode, before.st_mode);
   // Only root can give a file to another user: a file of another's that the caller may write
   // becomes the caller's when replaced.
@@ -263,12 +266,12 @@ TEST_P(MorvakReplaceTest, ReplacesOnlyAnOutputTheCallerMayWrite) {
   if (c.replaced) {
     EXPECT_EQ(result.error_output, "");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(ReadFile(dir / "out"), "a\r\nb\r\n");
+    EXPECT_TRUE(SameFile(dir / "out", "a\r\nb\r\n"));
     return;
   }
   EXPECT_EQ(result.error_output, "morvak: cannot replace 'out': Permission denied\n");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(ReadFile(dir / "out"), kOldOutput);
+  EXPECT_TRUE(SameFile(dir / "out", kOldOutput));
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }

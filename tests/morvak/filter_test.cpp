@@ -65,9 +65,9 @@ TEST(MorvakFilterTest, DashAndMissingNamesStandForTheStandardStreams) {
     EXPECT_EQ(result.exit_status, 0) << c.command << ": " << result.error_output;
     EXPECT_EQ(result.error_output, "") << c.command;
     const bool to_file = *c.written_to != '\0';
-    EXPECT_EQ(to_file ? ReadFile(dir / c.written_to) : result.output, c.expected) << c.command;
+    EXPECT_TRUE(SameBytes(to_file ? ReadFile(dir / c.written_to) : result.output, c.expected)) << c.command;
     if (!to_file) {
-      EXPECT_EQ(ReadFile(dir / "out"), kOld) << c.command;
+      EXPECT_TRUE(SameFile(dir / "out", kOld)) << c.command;
     }
     EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "more", "out"})) << c.command;
   }
@@ -136,7 +136,7 @@ TEST(MorvakFilterTest, FailuresOfTheStandardStreamsAndTheCopyAreOneLine) {
     const RunResult result = RunShell(c.command, dir.path(), {}, c.file_size_limit);
     EXPECT_EQ(result.exit_status, c.exit_status) << c.command;
     EXPECT_EQ(result.error_output, c.line) << c.command;
-    EXPECT_EQ(ReadFile(dir / "out"), kOld) << c.command;
+    EXPECT_TRUE(SameFile(dir / "out", kOld)) << c.command;
     EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"})) << c.command;
   }
 }

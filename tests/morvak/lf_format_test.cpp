@@ -199,7 +199,7 @@ TEST(MorvakLfFormatTest, ANulByteFailsTheSort) {
                              : std::string(command).find('<') != std::string::npos ? "-"
                                                                                     : "small";
     EXPECT_EQ(result.error_output, "morvak: '" + file + "' holds a NUL byte, which --lf does not sort\n") << command;
-    EXPECT_EQ(ReadFile(dir / "out"), "old\n") << command;
+    EXPECT_TRUE(SameFile(dir / "out", "old\n")) << command;
   }
 }
 
@@ -227,7 +227,7 @@ TEST(MorvakLfFormatTest, LfTextInTheDefaultFormatIsSortedAsAskedWithAWarning) {
     const RunResult result = RunShell(c.command, dir.path());
     EXPECT_EQ(result.exit_status, 0) << c.command;
     EXPECT_EQ(result.error_output, c.warning) << c.command;
-    EXPECT_EQ(ReadFile(dir / "out"), c.output) << c.command;
+    EXPECT_TRUE(SameFile(dir / "out", c.output)) << c.command;
   }
 }
 

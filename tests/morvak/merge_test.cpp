@@ -178,7 +178,7 @@ TEST(MorvakMergeTest, AnInputOutOfOrderOrNotCountedIsNamedAndTheOldOutputKept) {
     const RunResult result = Merge(c.options, {"in0", "in1"}, dir);
     EXPECT_EQ(result.exit_status, 1) << c.message;
     EXPECT_EQ(result.error_output, c.message);
-    EXPECT_EQ(ReadFile(dir / "out"), "old\r\n") << c.message;
+    EXPECT_TRUE(SameFile(dir / "out", "old\r\n")) << c.message;
     EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in0", "in1", "out"})) << c.message;
   }
 }
@@ -190,7 +190,7 @@ TEST(MorvakMergeTest, AMissingInputFailsBeforeTheOutputIsTouched) {
   const RunResult result = Merge({"-m"}, {"in0", "nothing"}, dir);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.error_output, "morvak: cannot open 'nothing': No such file or directory\n");
-  EXPECT_EQ(ReadFile(dir / "out"), "old\r\n");
+  EXPECT_TRUE(SameFile(dir / "out", "old\r\n"));
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(Writing, WriteCutShortIsDiskFullAtTheCallThatHandedTheBlockOver) {
     // The file holds what the system took, up to the limit.
     std::string lines_up_to_limit;
     while (lines_up_to_limit.size() < 1000) lines_up_to_limit += line + "\r\n";
-    EXPECT_EQ(ReadFile(dir / "out"), lines_up_to_limit.substr(0, 1000));
+    EXPECT_TRUE(SameFile(dir / "out", lines_up_to_limit.substr(0, 1000)));
     if (lines == 200) {
       EXPECT_EQ(failing, Operation::kCloseUnsortedWordFile);
     } else {
