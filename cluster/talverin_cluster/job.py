@@ -8,6 +8,7 @@ import errno
 import importlib.util
 import os
 import shutil
+import stat
 import sys
 import tempfile
 import time
@@ -160,15 +161,22 @@ def remove_scratch(scratch):
 
 
 def commit(source, destination):
-    """Puts the finished file in place of `destination` at once, beside it first when the
-    scratch lies on another file system."""
+    """Puts the finished file in place of `destination`. A regular file is replaced at once
+    (beside it first when the scratch lies on another file system); a symbolic link stays and
+    the file it leads to is replaced. What is not a regular file (a FIFO, a device, the pipe
+    behind /dev/stdout) and a name that leads to one of the process's own descriptors
+    (/dev/stdout, /dev/fd/N) are written in order, never renamed over."""
+    if writes_in_order(destination):
+        write_in_order(source, destination)
+        return
+    destination = os.path.realpath(destination)
     try:
         os.replace(source, destination)
         return
     except OSError as error:
         if error.errno != errno.EXDEV:
             raise JobFailure(f"cannot replace '{os.fsdecode(destination)}': {error.strerror}") from None
-    directory = os.path.dirname(os.path.abspath(destination))
+    directory = os.path.dirname(destination)
     fd, temporary = tempfile.mkstemp(prefix=".talverin-cluster-", dir=directory)
     try:
         with os.fdopen(fd, "wb") as out, open(source, "rb") as src:
@@ -177,3 +185,30 @@ def commit(source, destination):
     except OSError as error:
         os.unlink(temporary)
         raise JobFailure(f"cannot replace '{os.fsdecode(destination)}': {error.strerror}") from None
+
+
+def writes_in_order(destination):
+    """True when `destination` is not a regular file, or leads through /proc to an open file of
+    the process: renaming over it would replace the link (as root, /dev/stdout itself)."""
+    try:
+        if not stat.S_ISREG(os.stat(destination).st_mode):
+            return True
+    except FileNotFoundError:
+        pass
+    path = os.path.abspath(destination)
+    for _ in range(40):
+        parent = os.path.realpath(os.path.dirname(path))
+        if parent == "/proc" or parent.startswith("/proc/"):
+            return True
+        if not os.path.islink(path):
+            return False
+        path = os.path.join(parent, os.readlink(path))
+    return False
+
+
+def write_in_order(source, destination):
+    try:
+        with open(destination, "wb") as out, open(source, "rb") as src:
+            shutil.copyfileobj(src, out, 1 << 20)
+    except OSError as error:
+        raise JobFailure(f"cannot write '{os.fsdecode(destination)}': {error.strerror}") from None

@@ -146,3 +146,23 @@ def test_a_failure_of_the_texts_own_name_points_at_no_line(client, tmp_path):
     with pytest.raises(JobFailure) as failure:
         Job(client, [str(tmp_path / "ab")], str(tmp_path / "out.wrd"), pieces=3).run()
     assert str(failure.value) == f"'{tmp_path / 'ab'}', in the piece from line 1 (byte offset 0): {report}"
+
+
+def test_a_link_stays_and_standard_output_is_written_in_order(client, tmp_path):
+    data = generated_text(6, 80)
+    expected_words, expected_counts = whole_text_results(str(tmp_path / "whole"), data)
+    (tmp_path / "book.txt").write_bytes(data)
+    # A symbolic link keeps leading where it led; the file it leads to gets the word list.
+    (tmp_path / "real.wrd").write_bytes(b"old\r\n")
+    os.symlink("real.wrd", tmp_path / "out.wrd")
+    Job(client, [str(tmp_path / "book.txt")], str(tmp_path / "out.wrd"), pieces=5).run()
+    assert os.readlink(tmp_path / "out.wrd") == "real.wrd"
+    assert (tmp_path / "real.wrd").read_bytes() == expected_words
+    # /dev/stdout (a pipe here, on another file system than the scratch) is written through
+    # the descriptor, and stays the link it is; so does a FIFO.
+    run = subprocess.run([COMMAND, "--workers", "2", "--pieces", "4", "book.txt", "-o", "/dev/stdout",
+                          "--counts", "/dev/fd/1"], cwd=tmp_path, capture_output=True, check=False)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == expected_words + expected_counts
+    assert os.path.islink("/dev/stdout")
+    assert sorted(os.listdir(tmp_path)) == ["book.txt", "out.wrd", "real.wrd", "whole"]
