@@ -12,28 +12,17 @@
 #include "base/platform/system_text.h"
 #include "talverin/failures/explanation.h"
 #include "talverin/files/errno_mapping.h"
+#include "talverin/files/line_search.h"
 #include "talverin/files/name_check.h"
+#include "talverin/files/open_files.h"
 
 namespace talverin {
 namespace {
 
-std::vector<std::unique_ptr<TextLineFile>>& Registry() {
-  static std::vector<std::unique_ptr<TextLineFile>> open_files;
-  return open_files;
-}
-
-void Unregister(const TextLineFile* file) {
-  auto& files = Registry();
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [file](const std::unique_ptr<TextLineFile>& f) { return f.get() == file; }),
-              files.end());
-}
-
 TextLineFile& Register(int fd, bool writing, const FileOperations& operations) {
   platform::FileIdentity identity;
   platform::IdentityOf(fd, identity);
-  Registry().push_back(std::make_unique<TextLineFile>(fd, writing, identity, operations));
-  return *Registry().back();
+  return open_files::Add(std::make_unique<TextLineFile>(fd, writing, identity, operations));
 }
 
 // Explanations of the failures below, made only when one happens.
@@ -89,78 +78,6 @@ std::string CannotOpen(std::string_view as_typed, const std::string& path, platf
   }
   return "cannot open " + Quoted(as_typed) + ": looked for " + PathShown(platform::AbsolutePath(path)) + ": " +
          platform::SystemErrorText(error);
-}
-
-// A line found again from the file's start by the same rules, without moving the file's
-// position: the first that matches, such as the first longer than a read gives. The run has
-// read that line, or past its limit, so the search reads at most a little further than the run
-// did, and a line still going on there is "more than" what was read of it.
-class LineSearch final : public lines::BlockSource {
- public:
-  static constexpr std::uint64_t kReadPastRun = std::uint64_t{1} << 20;
-
-  explicit LineSearch(int fd) : fd_(fd), end_(platform::ReadPosition(fd) + kReadPastRun) {}
-  std::size_t ReadBlock(char* buffer, std::size_t capacity) override {
-    if (offset_ >= end_) {
-      cut_ = true;
-      return 0;
-    }
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - offset_));
-    const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, wanted, offset_);
-    if (read.error != 0) return 0;
-    offset_ += read.count;
-    return read.count;
-  }
-  // The number of the first line that `matches(line)`, or 0 when the file has no such line now.
-  template <typename Matches>
-  std::uint64_t FirstLine(Matches matches) {
-    constexpr std::size_t kBlock = 64 * 1024;
-    lines::LineReader reader(*this, kBlock);
-    std::uint64_t number = 0;
-    std::string_view line;
-    while (reader.ReadLine(line)) {
-      ++number;
-      if (matches(line)) return number;
-    }
-    return 0;
-  }
-  // The long line's number and how long it is, or a number of 0 when the file has none now.
-  std::pair<std::uint64_t, std::string> FindLongLine() {
-    std::size_t length = 0;
-    const std::uint64_t number = FirstLine([&](std::string_view line) {
-      length = line.size();
-      return length > TextLineFile::kMaxLineLength;
-    });
-    if (number == 0) return {0, {}};
-    if (cut_) return {number, "more than " + Grouped(length) + " bytes long"};
-    return {number, Grouped(length) + " bytes long, more than " + Grouped(TextLineFile::kMaxLineLength)};
-  }
-
- private:
-  int fd_;
-  std::uint64_t end_;
-  std::uint64_t offset_ = 0;
-  bool cut_ = false;
-};
-
-// Says which line is too long and, as a text whose lines end in LF alone is one long line,
-// when the file's start holds an LF and no CR, that its lines may end so.
-std::string LongLine(int fd, const std::string& path) {
-  constexpr std::size_t kLookedAt = 64 * 1024;
-  const auto [number, length] = LineSearch(fd).FindLongLine();
-  std::string cause = PathShown(platform::AbsolutePath(path));
-  if (number != 0) {
-    cause += " line " + Grouped(number) + " is " + length;
-  } else {
-    cause += " holds a line longer than " + Grouped(TextLineFile::kMaxLineLength) + " bytes";
-  }
-  std::unique_ptr<char[]> start(new char[kLookedAt]);
-  const platform::ReadResult read = platform::ReadSomeAt(fd, start.get(), kLookedAt, 0);
-  const std::string_view bytes(start.get(), read.error == 0 ? read.count : 0);
-  if (bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos) {
-    cause += ": its lines may end in LF alone";
-  }
-  return cause;
 }
 
 }  // namespace
@@ -239,10 +156,7 @@ void TextLineFile::RefuseSpecialFile(std::string_view name, Operation operation)
 }
 
 const TextLineFile* TextLineFile::FindOpen(const platform::FileIdentity& identity) {
-  for (const auto& file : Registry()) {
-    if (file->identity_ == identity) return file.get();
-  }
-  return nullptr;
+  return open_files::Find(identity);
 }
 
 std::size_t TextLineFile::ReaderSource::ReadBlock(char* buffer, std::size_t capacity) {
@@ -255,7 +169,7 @@ std::size_t TextLineFile::ReaderSource::ReadBlock(char* buffer, std::size_t capa
 }
 
 void TextLineFile::ReaderSource::LineGrew(std::size_t length) {
-  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.operations_.lines, LongLine(file_.fd_, file_.path_));
+  if (length > kMaxLineLength) Fail(ErrorNumber::kIllegalFunctionCall, file_.operations_.lines, LongLineCause(file_.fd_, file_.path_, kMaxLineLength));
   file_.line_charge_.Hold(length, file_.operations_.lines);
 }
 
@@ -304,7 +218,7 @@ void TextLineFile::Close() {
   const FileOperation operation = writing_ ? FileOperation::kWriteOrClose : FileOperation::kRead;
   const std::string path = path_;
   const Operation close = operations_.close;
-  Unregister(this);  // destroys this file
+  open_files::Remove(this);  // destroys this file
   if (errors.hand_over != 0) {
     Fail(ErrorNumberFor(operation, errors.hand_over), close, SystemCause("cannot write", path, errors.hand_over));
   }
@@ -314,7 +228,7 @@ void TextLineFile::Close() {
 }
 
 std::uint64_t TextLineFile::NumberOfFirstLine(const std::function<bool(std::string_view)>& matches) const {
-  return LineSearch(fd_).FirstLine(matches);
+  return talverin::NumberOfFirstLine(fd_, matches);
 }
 
 std::string TextLineFile::PastEnd() const {
@@ -322,8 +236,7 @@ std::string TextLineFile::PastEnd() const {
 }
 
 void TextLineFile::CloseAll() {
-  for (auto& file : Registry()) file->HandOverAndClose();
-  Registry().clear();
+  for (const auto& file : open_files::TakeAll()) file->HandOverAndClose();
   for (const int descriptor : HeldLocks()) platform::CloseFile(descriptor);
   HeldLocks().clear();
 }

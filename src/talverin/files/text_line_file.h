@@ -1,5 +1,5 @@
 // A text file opened either for reading lines or for writing lines, with one buffer, its
-// block, and the run-wide registry of open files. Reading asks the system for up to a block at
+// block. Reading asks the system for up to a block at
 // a time and takes whatever comes (a pipe or terminal is never waited on to fill a block);
 // writing hands a full block to the system once a byte is to be added to it, the rest at Close.
 // Every written line ends in CR LF; reading cuts lines by the rules of LineReader and refuses
@@ -7,8 +7,8 @@
 // that failed: opening the file, a line of it, or closing it, as the run named them for this
 // file when it opened it; nothing is returned as an error.
 //
-// Open files belong to the registry: Open* hands out a reference that stays valid until the
-// file is closed, and CloseAll closes whatever is still open, also after a failure, so that
+// Open files belong to the run-wide registry (open_files.h): Open* hands out a reference that
+// stays valid until the file is closed, and CloseAll closes whatever is still open, also after a failure, so that
 // every line written before it is on disk.
 #pragma once
 
