@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/text/shown_text.h"
 #include "talverin/failures/failure.h"
 
 namespace talverin {
@@ -19,11 +18,5 @@ bool ExplanationWanted();
 // The whole line, ending in LF, as standard error wants it; `note`, if any, follows the
 // failure's own explanation.
 std::string ExplanationLine(const Failure& failure, std::string_view note = {});
-
-// The formatters are base/text's; these names stand here only for the files of files/ that
-// still reach them through this header (text_line_file.cpp, text_store.h).
-using text::Grouped;
-using text::PathShown;
-using text::Quoted;
 
 }  // namespace talverin

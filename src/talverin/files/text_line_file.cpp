@@ -10,7 +10,7 @@
 #include "base/platform/file_status.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
-#include "talverin/failures/explanation.h"
+#include "base/text/shown_text.h"
 #include "talverin/files/errno_mapping.h"
 #include "talverin/files/line_search.h"
 #include "talverin/files/name_check.h"
@@ -27,7 +27,7 @@ TextLineFile& Register(int fd, bool writing, const FileOperations& operations) {
 
 // Explanations of the failures below, made only when one happens.
 std::string SystemCause(std::string_view action, const std::string& path, platform::SystemError error) {
-  return std::string(action) + " " + PathShown(platform::AbsolutePath(path)) + ": " + platform::SystemErrorText(error);
+  return std::string(action) + " " + text::PathShown(platform::AbsolutePath(path)) + ": " + platform::SystemErrorText(error);
 }
 
 // Descriptors that hold the locks of the run, closed on exec, so the sort command gets none.
@@ -45,7 +45,7 @@ void HoldLock(int fd, const std::string& path, Operation operation) {
   if (error == EAGAIN || error == EACCES) {
     platform::CloseFile(fd);
     Fail(ErrorNumber::kPermissionDenied, operation,
-         "cannot lock " + PathShown(platform::AbsolutePath(path)) +
+         "cannot lock " + text::PathShown(platform::AbsolutePath(path)) +
              ": another process holds a lock on it, as another run with the same base name does");
   }
   if (error != 0) return;
@@ -62,12 +62,12 @@ void HoldLock(int fd, const std::string& path, Operation operation) {
 // before anything waits on it or is written to it.
 [[noreturn]] void FailOnSpecialFile(const std::string& path, Operation operation) {
   Fail(ErrorNumber::kPathFileAccessError, operation,
-       "cannot create " + PathShown(platform::AbsolutePath(path)) + ": it is " + platform::KindOfFile(path) +
+       "cannot create " + text::PathShown(platform::AbsolutePath(path)) + ": it is " + platform::KindOfFile(path) +
            ", not a regular file");
 }
 
 std::string MissingDirectory(std::string_view action, std::string_view name) {
-  return std::string(action) + " " + Quoted(name) + ": a directory in its name does not exist";
+  return std::string(action) + " " + text::Quoted(name) + ": a directory in its name does not exist";
 }
 
 // A file to be read that cannot be opened, named as it was looked for on disk; and first as
@@ -76,7 +76,7 @@ std::string CannotOpen(std::string_view as_typed, const std::string& path, platf
   if (as_typed.empty() || platform::AbsolutePath(as_typed) == platform::AbsolutePath(path)) {
     return SystemCause("cannot open", path, error);
   }
-  return "cannot open " + Quoted(as_typed) + ": looked for " + PathShown(platform::AbsolutePath(path)) + ": " +
+  return "cannot open " + text::Quoted(as_typed) + ": looked for " + text::PathShown(platform::AbsolutePath(path)) + ": " +
          platform::SystemErrorText(error);
 }
 
@@ -129,7 +129,7 @@ TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const 
   platform::FileIdentity existing;
   if (resolved.exists && platform::IdentityOfPath(resolved.path, existing) && FindOpen(existing) != nullptr) {
     Fail(ErrorNumber::kFileAlreadyOpen, open,
-         "cannot create " + PathShown(platform::AbsolutePath(resolved.path)) + ": the run has it open already");
+         "cannot create " + text::PathShown(platform::AbsolutePath(resolved.path)) + ": the run has it open already");
   }
   const platform::OpenResult opened = platform::OpenRegularForWriting(resolved.path);
   if (opened.not_regular) FailOnSpecialFile(resolved.path, open);
@@ -232,7 +232,7 @@ std::uint64_t TextLineFile::NumberOfFirstLine(const std::function<bool(std::stri
 }
 
 std::string TextLineFile::PastEnd() const {
-  return "cannot read a line of " + PathShown(platform::AbsolutePath(path_)) + ": every line has been read";
+  return "cannot read a line of " + text::PathShown(platform::AbsolutePath(path_)) + ": every line has been read";
 }
 
 void TextLineFile::CloseAll() {

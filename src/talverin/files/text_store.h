@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/lines/byte_compare.h"
-#include "talverin/failures/explanation.h"
+#include "base/text/shown_text.h"
 #include "talverin/failures/failure.h"
 
 namespace talverin {
@@ -57,8 +57,8 @@ class StoreCharge {
 
  private:
   [[gnu::cold, gnu::noinline]] static std::string StoreFull(std::size_t length, std::size_t held) {
-    return "a text of " + Grouped(length) + " bytes does not fit the text store of " + Grouped(TextStore::kCapacity) +
-           " bytes beside the " + Grouped(held) + " in use";
+    return "a text of " + text::Grouped(length) + " bytes does not fit the text store of " + text::Grouped(TextStore::kCapacity) +
+           " bytes beside the " + text::Grouped(held) + " in use";
   }
 
   std::size_t cost_ = 0;
@@ -69,7 +69,7 @@ class StoreCharge {
 inline void CheckJoinedLength(std::size_t length, Operation operation) {
   if (length > TextStore::kMaxTextLength) {
     Fail(ErrorNumber::kIllegalFunctionCall, operation,
-         "a text of " + Grouped(length) + " bytes would be longer than " + Grouped(TextStore::kMaxTextLength));
+         "a text of " + text::Grouped(length) + " bytes would be longer than " + text::Grouped(TextStore::kMaxTextLength));
   }
 }
 
