@@ -179,7 +179,7 @@ TEST(MorvakFailureTest, FullDiskKeepsTheOldOutputAndLeavesNoTemporaryFile) {
   ::mkdir((dir / "runs").c_str(), 0755);
   WriteFile(dir / "in", JoinedWithCrLf(GeneratedLines(20000, 5)));
   WriteFile(dir / "out", kOldOutput);
-  // In memory the output write fails; with 64K the runs' writes fail first.
+  // In memory the output write fails; with 64K the spills' writes fail first.
   for (const char* memory : {"-S1G", "-S64K"}) {
     RunOptions options;
     options.arguments = {memory, "-T", dir / "runs", dir / "in", dir / "out"};

@@ -79,7 +79,7 @@ TEST(MorvakFilterTest, PipedInputSortsAsTheFileDoesInEveryModeSpilledToo) {
     const char* memory;
   };
   // Large enough to be cut into pieces once copied; or spilled many times in 64K, so that the
-  // merge runs in several passes.
+  // spills are merged in several passes.
   const Size kSizes[] = {{600000, ""}, {20000, "-S 64K"}};
   for (const Size& size : kSizes) {
     TempDir dir;

@@ -1,6 +1,6 @@
 // The figures of the progress line: the bytes of all passes over the data done so far, and of
 // all passes planned so far. A pass is the reading of the input (a copy of standard input
-// before it, when one is made) or one merge of runs; a multi-pass merge plans each pass as it
+// before it, when one is made) or one merge of spills; a multi-pass merge plans each pass as it
 // begins, so both figures only grow, and the line never goes backwards. A pass whose size is
 // not known in advance (the reading of a pipe) counts as large as what it has done.
 #pragma once

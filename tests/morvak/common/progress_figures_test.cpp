@@ -43,15 +43,15 @@ void ExpectGrowingFigures(const std::vector<Pass>& passes, const std::vector<std
 }
 
 TEST(ProgressFiguresTest, OnlyGrowThroughEveryPass) {
-  // A file, then a merge in three passes: two groups of runs and the last one, which reads
-  // the groups' merged runs again.
+  // A file, then a merge in three passes: two groups of spills and the last one, which reads
+  // the groups' merged spills again.
   ExpectGrowingFigures({{18, false, 18}, {10, true, 10}, {8, true, 8}, {19, true, 19}},
                        {"morvak: 18.0 of 18.0 MB read", "morvak: 28.0 of 28.0 MB read and merged",
                         "morvak: 36.0 of 36.0 MB read and merged", "morvak: 55.0 of 55.0 MB read and merged"});
   // A pipe copied, then the copy read and merged.
   ExpectGrowingFigures({{std::nullopt, false, 5}, {5, false, 5}, {7, true, 7}},
                        {"morvak: 5.0 MB read", "morvak: 10.0 of 10.0 MB read", "morvak: 17.0 of 17.0 MB read and merged"});
-  // A FIFO read as it comes, without a pass started: then its runs merged.
+  // A FIFO read as it comes, without a pass started: then its spills merged.
   ProgressFigures fifo;
   fifo.Add(3 * kMegabyte);
   EXPECT_EQ(fifo.Text(), "morvak: 3.0 MB read");
