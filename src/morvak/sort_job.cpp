@@ -35,7 +35,7 @@ SortOutcome RunSort(const SortRequest& request, Progress& progress) {
   input->SetLineFormat(request.line_format);
   progress.StartReading(input->size());
   FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size);
-  writer.SetLineEnd(lines::LineEndOf(request.line_format));
+  writer.SetLineFormat(request.line_format);
   SortInto(*input, settings, writer, progress);
   writer.Flush();
   output.Commit();

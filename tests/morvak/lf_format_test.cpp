@@ -1,7 +1,8 @@
 // Lines that end in LF (--lf): in every mode the bytes of the peers the LF world uses
 // (LC_ALL=C sort, sort -u, sort | uniq -c, sort | uniq -c | sort -s -k1,1nr), and of a
 // std::map count of the lines, for small inputs of every kind of byte that matters, and for
-// large ones in memory, cut into pieces, spilled, through a pipe and merged. A NUL byte fails. A file read in
+// large ones in memory, cut into pieces, spilled, through a pipe and merged; NUL and 0x01
+// bytes among them, which the sort escapes inside and writes back as they were. A file read in
 // the default format that holds LFs but no CR is still sorted as asked, with a one-line
 // warning; a word file is not warned about.
 #include <sys/stat.h>
@@ -108,6 +109,10 @@ TEST(MorvakLfFormatTest, SmallInputsGiveThePeersBytesInEveryMode) {
       {"a lone CR", "a\rb\nab\n\r\na\n\r"},
       {"Ctrl-Z in and before lines", "\x1a\nq\x1az\nq\n\x1a"},
       {"bytes below CR and above 0x7F", "a\t\na\na\x07\n\xff\n\x80x\na\t\n"},
+      // A NUL sorts below 0x01, both below every other byte, a line before its own longer forms.
+      {"NUL and 0x01 in and around lines",
+       std::string("a\0b\na\nab\na\x01\na\0\n\0\n\x01\n\x01\x01\n\0\x01\n\x01\0\na\0b\n\0\0\n\x02\n", 37)},
+      {"a last line of NUL without an LF", std::string("b\n\0\n\0", 5)},
       {"one line", "only"},
       {"nothing", ""},
   };
@@ -126,10 +131,10 @@ TEST(MorvakLfFormatTest, SmallInputsGiveThePeersBytesInEveryMode) {
   }
 }
 
-// Random lines of bytes that matter (all but LF and NUL), many repeated.
+// Random lines of bytes that matter (all but LF), many repeated.
 std::string RandomLfText(std::size_t lines, unsigned seed) {
   std::mt19937 random(seed);
-  const std::string alphabet("ab\r\x1a\xff z\x01");
+  const std::string alphabet("ab\r\x1a\xff z\x01\0\x02", 11);
   std::uniform_int_distribution<std::size_t> length(0, 12);
   std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
   std::string text;
@@ -180,27 +185,6 @@ TEST(MorvakLfFormatTest, LargeInputsInPiecesSpilledPipedAndMerged) {
   const RunResult counted = RunShell("$MORVAK --lf -m -c --by-count -o - a.c b.c", dir.path());
   EXPECT_EQ(counted.exit_status, 0) << counted.error_output;
   EXPECT_TRUE(SameBytes(counted.output, Expected(text, "-c --by-count")));
-}
-
-// The counting tables and the sort take a NUL for the end of a line: such a file fails, in
-// one reader and in pieces, rather than sorts wrong.
-TEST(MorvakLfFormatTest, ANulByteFailsTheSort) {
-  TempDir dir;
-  std::string text = RandomLfText(1200000, 3);
-  text[text.size() / 2] = '\0';
-  WriteFile(dir / "big", text);
-  WriteFile(dir / "small", std::string("a\0b\nab\n", 7));
-  WriteFile(dir / "out", "old\n");
-  for (const char* command : {"$MORVAK --lf big out", "$MORVAK --lf -u small out", "$MORVAK --lf -c - out < small",
-                              "$MORVAK --lf -m -o out small"}) {
-    const RunResult result = RunShell(command, dir.path());
-    EXPECT_EQ(result.exit_status, 1) << command;
-    const std::string file = std::string(command).find("big") != std::string::npos ? "big"
-                             : std::string(command).find('<') != std::string::npos ? "-"
-                                                                                    : "small";
-    EXPECT_EQ(result.error_output, "morvak: '" + file + "' holds a NUL byte, which --lf does not sort\n") << command;
-    EXPECT_TRUE(SameFile(dir / "out", "old\n")) << command;
-  }
 }
 
 TEST(MorvakLfFormatTest, LfTextInTheDefaultFormatIsSortedAsAskedWithAWarning) {

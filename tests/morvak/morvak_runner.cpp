@@ -31,7 +31,7 @@ std::string SortFileInProcess(const std::string& input, const std::string& outpu
   const platform::OpenResult out = platform::CreateOrTruncateForWriting(output);
   {
     morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
-    writer.SetLineEnd(lines::LineEndOf(format));
+    writer.SetLineFormat(format);
     morvak::SortInto(file, settings, writer, none);
     writer.Flush();
   }

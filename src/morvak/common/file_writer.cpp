@@ -6,6 +6,7 @@
 #include "base/platform/posix_file.h"
 #include "morvak/common/failure.h"
 #include "morvak/common/line_records.h"
+#include "morvak/common/low_byte_escape.h"
 #include "morvak/common/threads.h"
 
 namespace morvak {
@@ -48,6 +49,14 @@ void FileWriter::AppendLarge(const char* bytes, std::size_t size) {
 
 void FileWriter::WriteThrough(const char* bytes, std::size_t size) {
   Flush();
+  // Bytes made elsewhere are copied only when they hold an escape to undo.
+  std::string unescaped;
+  if (undo_escape_ && (open_pair_ || std::memchr(bytes, '\x01', size) != nullptr)) {
+    unescaped.assign(bytes, size);
+    unescaped.resize(Unescaped(unescaped.data(), size));
+    bytes = unescaped.data();
+    size = unescaped.size();
+  }
   const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
@@ -65,11 +74,13 @@ void FileWriter::HandOver() {
   filled_ = 0;
   // Without a thread to spare the block is written here and now, its error found by the next
   // FinishPending as a thread's would be.
-  pending_ = StartOrRunHere([this, bytes = spare_.get(), size] { pending_error_ = platform::WriteAll(fd_, bytes, size).error; });
+  pending_ = StartOrRunHere([this, bytes = spare_.get(), size] {
+    pending_error_ = platform::WriteAll(fd_, bytes, Unescaped(bytes, size)).error;
+  });
 }
 
 void FileWriter::WriteHere() {
-  const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), filled_);
+  const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), Unescaped(buffer_.get(), filled_));
   filled_ = 0;
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
@@ -79,6 +90,11 @@ void FileWriter::FinishPending() {
   const int error = pending_error_;
   pending_error_ = 0;
   if (error != 0) FailOnFile(write_action_, display_name_, error);
+}
+
+// Called for one block at a time, the blocks in the order they are written.
+std::size_t FileWriter::Unescaped(char* bytes, std::size_t size) {
+  return undo_escape_ ? UndoLowByteEscape(bytes, size, open_pair_) : size;
 }
 
 // The last block is waited for at once, so another thread would gain nothing.

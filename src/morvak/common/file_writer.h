@@ -1,5 +1,6 @@
 // Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and the
-// writer's line end (CR LF unless set otherwise), as many times as asked. When the sort may run more than one thread, a full block is
+// writer's line end (CR LF unless set otherwise), as many times as asked; in the LF format
+// escaped NULs go out as NULs again. When the sort may run more than one thread, a full block is
 // handed to the system by a helper thread while the next one fills, so copying the bytes into
 // the file overlaps making them; the last block, which is waited for, is written at once. A refused write throws a Failure with `write_action` and the
 // file's name ("cannot write" 'words.sw') from the next call that hands over a block, Flush at
@@ -36,7 +37,12 @@ class FileWriter {
   }
   // The line and the line end, `count` times.
   void AppendLine(std::string_view line, std::uint64_t count);
-  void SetLineEnd(std::string_view line_end) { line_end_ = line_end; }
+  // Lines end as the format's do; in the LF format the escape of NUL (low_byte_escape.h) is
+  // undone in the bytes as they go to the system. A writer of spills sets no format.
+  void SetLineFormat(lines::LineFormat format) {
+    line_end_ = lines::LineEndOf(format);
+    undo_escape_ = format == lines::LineFormat::kLineFeed;
+  }
   std::string_view line_end() const { return line_end_; }
   // Hands bytes made elsewhere in a large block to the system straight from there, after
   // every byte appended before, and waits until it has taken them.
@@ -52,6 +58,8 @@ class FileWriter {
   void WriteHere();
   // Waits for the block being written; throws if the system refused it.
   void FinishPending();
+  // Undoes the escape in a block about to be written, in place, when the format asks for it.
+  std::size_t Unescaped(char* bytes, std::size_t size);
 
   int fd_;
   std::string write_action_;
@@ -65,6 +73,8 @@ class FileWriter {
   std::jthread pending_;  // not joinable when the block was written on this thread
   int pending_error_ = 0;
   std::string_view line_end_ = lines::kLineEnd;
+  bool undo_escape_ = false;
+  bool open_pair_ = false;  // the last block written ended inside an escaped pair
 };
 
 }  // namespace morvak

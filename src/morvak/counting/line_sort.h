@@ -1,6 +1,7 @@
 // Sorts distinct lines into unsigned byte order, a line that begins another first. The lines
-// come from the line reader and so never hold a NUL byte, which lets a 0 byte stand for "the
-// line has ended" in the keys (eight or sixteen bytes) the sort orders by, a byte at a time.
+// come from the line reader and so never hold a NUL byte (LF text has its NULs escaped, see
+// morvak/common/low_byte_escape.h), which lets a 0 byte stand for "the line has ended" in the
+// keys (eight or sixteen bytes) the sort orders by, a byte at a time.
 // A large array is split by its first byte and the parts sorted on several threads; the
 // order is the same.
 #pragma once

@@ -117,7 +117,7 @@ void RunMerge(const MergeRequest& request, Progress& progress) {
   Inputs inputs = OpenInputs(request, progress);
   OutputTarget output(request.output);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
-  writer.SetLineEnd(lines::LineEndOf(request.line_format));
+  writer.SetLineFormat(request.line_format);
   if (request.mode == OutputMode::kByCount) {
     const std::string spill_directory =
         request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory();

@@ -27,10 +27,12 @@ std::unique_ptr<InputFile> InputFile::Adopt(int fd, std::string display_name, Pr
 InputFile::~InputFile() { platform::CloseFile(fd_); }
 
 std::size_t InputFile::ReadBlock(char* buffer, std::size_t capacity) {
+  const bool line_feeds = line_format_ == lines::LineFormat::kLineFeed;
+  if (line_feeds && escaped_.holding()) return escaped_.TakeHeld(buffer, capacity);
   const platform::ReadResult read = platform::ReadSome(fd_, buffer, capacity);
   if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
   progress_.Read(read.count);
-  if (line_format_ == lines::LineFormat::kLineFeed) RefuseNul(buffer, read.count);
+  if (line_feeds) return escaped_.Escape(buffer, read.count, capacity);
   // Once a CR has been seen, nothing more is looked at.
   if (line_format_ == lines::LineFormat::kCarriageReturn && !held_carriage_return_) {
     held_carriage_return_ = std::memchr(buffer, '\r', read.count) != nullptr;
@@ -43,11 +45,6 @@ std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t 
   const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset);
   if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
   return read.count;
-}
-
-void InputFile::RefuseNul(const char* bytes, std::size_t size) const {
-  if (std::memchr(bytes, '\0', size) == nullptr) return;
-  throw Failure(FailureKind::kRun, "'" + display_name_ + "' holds a NUL byte, which --lf does not sort");
 }
 
 std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }

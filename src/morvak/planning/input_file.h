@@ -1,6 +1,7 @@
 // A file being sorted, opened for reading (or taken over open) and handed to the line reader
 // block by block, each block counted in the sort's progress. A failing open or read throws a
-// Failure that names the file as the user gave it.
+// Failure that names the file as the user gave it. In the LF format the blocks come with NUL
+// escaped (low_byte_escape.h); ReadAt gives the file's own bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "morvak/common/low_byte_escape.h"
 #include "morvak/common/progress.h"
 
 #include "base/lines/line_ends.h"
@@ -39,10 +41,6 @@ class InputFile final : public lines::BlockSource {
   // In the CR format: whether the bytes ReadBlock gave held LFs but no CR at all, as a text
   // whose lines end in LF does, which then reads as one line.
   bool HeldLineFeedsButNoCarriageReturn() const { return held_line_feed_ && !held_carriage_return_; }
-  // In the LF format: throws a Failure naming the file when the bytes read from it hold a NUL,
-  // which the counting tables and the sort take for the end of a line, so that such a file
-  // fails rather than sorts wrong.
-  void RefuseNul(const char* bytes, std::size_t size) const;
 
  private:
   InputFile(int fd, std::string display_name, Progress& progress);
@@ -54,6 +52,7 @@ class InputFile final : public lines::BlockSource {
   lines::LineFormat line_format_ = lines::LineFormat::kCarriageReturn;
   bool held_carriage_return_ = false;
   bool held_line_feed_ = false;
+  EscapedBlocks escaped_;  // in the LF format, what ReadBlock gives is escaped
 };
 
 }  // namespace morvak

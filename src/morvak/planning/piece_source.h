@@ -1,7 +1,8 @@
 // One piece of the file being sorted, [begin, end), handed to a line reader block by block
 // with positioned reads, so that several pieces are read at once. In the CR format a Ctrl-Z
 // ends the data of the whole file: a piece hands out nothing past the first one it holds and tells that it
-// held one, so the pieces after it can be dropped.
+// held one, so the pieces after it can be dropped. In the LF format the blocks come with NUL
+// escaped (low_byte_escape.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include "base/lines/line_reader.h"
+#include "morvak/common/low_byte_escape.h"
 #include "morvak/common/progress.h"
 #include "morvak/planning/input_file.h"
 
@@ -42,6 +44,7 @@ class PieceSource final : public lines::BlockSource {
   std::uint64_t end_;
   SharedProgress& progress_;
   bool held_end_of_data_ = false;
+  EscapedBlocks escaped_;  // in the LF format, what ReadBlock gives is escaped
 };
 
 }  // namespace morvak
