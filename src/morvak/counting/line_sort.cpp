@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,20 +18,10 @@ constexpr std::size_t kSmallRange = 256;
 // Below this many lines starting threads costs more than they save.
 constexpr std::size_t kParallelLines = std::size_t{1} << 16;
 
-// The eight bytes of the line from `depth` on as one big-endian number, 0 past its end, so
-// numbers order like the bytes they hold.
-std::uint64_t WordAt(const CountedLine& line, std::size_t depth) {
-  if (depth >= line.length) return 0;
-  const std::size_t count = std::min(kWordBytes, line.length - depth);
-  std::uint64_t word = 0;
-  std::memcpy(&word, line.bytes + depth, count);
-  return __builtin_bswap64(word);
-}
-
 // A key of eight bytes in `scratch`: the lines keep their counts.
 struct OneWordKeys {
   static constexpr std::size_t kBytes = kWordBytes;
-  static void Load(CountedLine& line, std::size_t depth) { line.scratch = WordAt(line, depth); }
+  static void Load(CountedLine& line, std::size_t depth) { line.scratch = KeyWordAt(line, depth); }
   static unsigned Byte(const CountedLine& line, int byte) {
     return static_cast<unsigned>(line.scratch >> (8 * byte)) & 0xFF;
   }
@@ -47,8 +36,8 @@ struct OneWordKeys {
 struct TwoWordKeys {
   static constexpr std::size_t kBytes = 2 * kWordBytes;
   static void Load(CountedLine& line, std::size_t depth) {
-    line.scratch = WordAt(line, depth);
-    line.count = WordAt(line, depth + kWordBytes);
+    line.scratch = KeyWordAt(line, depth);
+    line.count = KeyWordAt(line, depth + kWordBytes);
   }
   static unsigned Byte(const CountedLine& line, int byte) {
     const std::uint64_t word = byte >= static_cast<int>(kWordBytes) ? line.scratch : line.count;

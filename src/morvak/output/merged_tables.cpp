@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "base/lines/byte_compare.h"
@@ -24,12 +23,6 @@ constexpr std::size_t kSampledLines = 1024;
 using Table = std::span<const CountedLine>;
 // Each table's lines in one segment.
 using Segment = std::vector<Table>;
-
-std::uint64_t BigEndianWordAt(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return __builtin_bswap64(word);
-}
 
 // Whether line a comes before line b in unsigned byte order, a line that begins another
 // first, given that they agree before byte `from`: eight bytes at a time, as numbers, without
@@ -55,16 +48,6 @@ bool BeforeFrom(const CountedLine& a, const CountedLine& b, std::size_t from) {
 }
 
 bool Before(const CountedLine& a, const CountedLine& b) { return BeforeFrom(a, b, 0); }
-
-// The eight bytes of the line from `at` on as a big-endian number, 0 past its end: lines hold
-// no NUL, so numbers order like the bytes they hold.
-std::uint64_t KeyWordAt(const CountedLine& line, std::size_t at) {
-  if (at >= line.length) return 0;
-  if (line.length - at >= sizeof(std::uint64_t)) return BigEndianWordAt(line.bytes + at);
-  std::uint64_t word = 0;
-  for (std::size_t i = at; i < line.length; ++i) word |= std::uint64_t{static_cast<unsigned char>(line.bytes[i])} << (8 * (7 - (i - at)));
-  return word;
-}
 
 std::size_t LargestTable(const std::vector<Table>& tables) {
   return static_cast<std::size_t>(std::max_element(tables.begin(), tables.end(), [](Table a, Table b) {
