@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
@@ -56,16 +54,7 @@ TEST(MorvakLimitsTest, MergePassesKeepTheSpillFilesWithinAFileSizeLimit) {
   const std::vector<std::string> lines = GeneratedLines(200000, 28);
   const std::string input = JoinedWithCrLf(lines);
   WriteFile(dir / "in", input);
-  std::map<std::string, std::uint64_t> counts;
-  for (const std::string& line : lines) ++counts[line];
-  std::vector<std::pair<std::string, std::uint64_t>> by_count(counts.begin(), counts.end());
-  std::stable_sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::string counted;
-  for (const auto& [line, count] : by_count) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%7llu ", static_cast<unsigned long long>(count));
-    counted += prefix + line + "\r\n";
-  }
+  const std::string counted = ByCountWithCrLf(lines);
   struct Mode {
     std::vector<std::string> options;
     std::string expected;
@@ -139,16 +128,7 @@ TEST(MorvakLimitsTest, DefaultBudgetLeavesRoomForStacksAndTheOrderByCount) {
     bytes += word.size() + 2;
     lines.push_back(std::move(word));
   }
-  std::map<std::string, std::uint64_t> counts;
-  for (const std::string& line : lines) ++counts[line];
-  std::vector<std::pair<std::string, std::uint64_t>> by_count(counts.begin(), counts.end());
-  std::stable_sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::string expected;
-  for (const auto& [line, count] : by_count) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%7llu ", static_cast<unsigned long long>(count));
-    expected += prefix + line + "\r\n";
-  }
+  const std::string expected = ByCountWithCrLf(lines);
   TempDir dir;
   WriteFile(dir / "in", JoinedWithCrLf(lines));
   for (const char* limit : {"--as=48000000", "--data=32000000"}) {

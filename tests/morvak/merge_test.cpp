@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -18,12 +16,6 @@ namespace morvak::tests {
 namespace {
 
 using Counts = std::map<std::string, std::uint64_t>;
-
-std::string CountedRecord(std::uint64_t count, const std::string& line) {
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "%7" PRIu64 " ", count);
-  return prefix + line + "\r\n";
-}
 
 std::string CountedFile(const Counts& counts) {
   std::string bytes;

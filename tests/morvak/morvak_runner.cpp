@@ -1,6 +1,9 @@
 #include "morvak_runner.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
 #include <random>
 
 #include "base/platform/posix_file.h"
@@ -64,6 +67,22 @@ std::string JoinedWithCrLf(const std::vector<std::string>& lines) {
 std::string SortedWithCrLf(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());
   return JoinedWithCrLf(lines);
+}
+
+std::string CountedRecord(std::uint64_t count, const std::string& line) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%7" PRIu64 " ", count);
+  return prefix + line + "\r\n";
+}
+
+std::string ByCountWithCrLf(const std::vector<std::string>& lines) {
+  std::map<std::string, std::uint64_t> counts;
+  for (const std::string& line : lines) ++counts[line];
+  std::vector<std::pair<std::string, std::uint64_t>> by_count(counts.begin(), counts.end());
+  std::stable_sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string bytes;
+  for (const auto& [line, count] : by_count) bytes += CountedRecord(count, line);
+  return bytes;
 }
 
 }  // namespace morvak::tests

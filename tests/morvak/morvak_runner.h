@@ -2,6 +2,7 @@
 // itself run in the test's own process, and the generated inputs that several tests sort.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ std::vector<std::string> GeneratedLines(std::size_t count, unsigned seed);
 std::string JoinedWithCrLf(const std::vector<std::string>& lines);
 // What the sort must give: the lines in byte order, each ending in CR LF.
 std::string SortedWithCrLf(std::vector<std::string> lines);
+// One record of the counted layout: the count right-aligned in seven places, a blank, the
+// line and CR LF.
+std::string CountedRecord(std::uint64_t count, const std::string& line);
+// What `-c --by-count` must give for these lines, from a std::map count: the distinct lines by
+// falling count, lines of one count in byte order.
+std::string ByCountWithCrLf(const std::vector<std::string>& lines);
 
 }  // namespace morvak::tests

@@ -4,8 +4,6 @@
 // spills merged in several passes, both by line and by count.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <map>
 
 #include "morvak_runner.h"
@@ -25,12 +23,6 @@ const ModeOption kModes[] = {
     {OutputMode::kCount, {"--count"}},
     {OutputMode::kByCount, {"-c", "--by-count"}},
 };
-
-std::string CountedRecord(std::uint64_t count, const std::string& line) {
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "%7" PRIu64 " ", count);
-  return prefix + line + "\r\n";
-}
 
 // What the mode gives for these lines, made from their counts alone.
 std::string Expected(const std::vector<std::string>& lines, OutputMode mode) {
