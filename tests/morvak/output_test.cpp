@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,35 @@ TEST(MorvakOutputTest, FifoIsWrittenInOrderAndStaysAFifo) {
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in", "out"}));
 }
 
+// Quoted for the shell: in single quotes, each single quote of its own closed and escaped.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Run as root, a faulty sort could put a file of its own in the place of the machine's
+// /dev/stdout, which every later program then writes into. As root the command gets a /dev of
+// a private mount namespace, holding only the links it needs, and ends with 98 when it
+// replaced /dev/stdout there; without root it cannot replace the machine's.
+std::string WithDevOfItsOwnWhenRoot(const std::string& command) {
+  static const bool private_dev = ::geteuid() == 0 && ::access("/usr/bin/unshare", X_OK) == 0 &&
+                                  std::system("/usr/bin/unshare -m true 2>/dev/null") == 0;
+  if (!private_dev) return command;
+  return "/usr/bin/unshare -m sh -c " +
+         ShellQuoted("mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout && "
+                     "ln -s /proc/self/fd /dev/fd && " +
+                     command + "; status=$?; test -L /dev/stdout || exit 98; exit $status");
+}
+
 TEST(MorvakOutputTest, DevStdoutWritesToTheDescriptorThatIsStandardOutput) {
   TempDir dir;
   WriteFile(dir / "in", kInput);
+  const auto sort_to = [&](const std::string& name) {
+    return WithDevOfItsOwnWhenRoot(ShellQuoted(MorvakBinary()) + " " + ShellQuoted(dir / "in") + " " + name);
+  };
   // A pipe as standard output.
-  FILE* const pipe = ::popen((MorvakBinary() + " '" + (dir / "in") + "' /dev/stdout").c_str(), "r");
+  FILE* const pipe = ::popen(sort_to("/dev/stdout").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string piped;
   char buffer[256];
@@ -60,8 +85,10 @@ TEST(MorvakOutputTest, DevStdoutWritesToTheDescriptorThatIsStandardOutput) {
   EXPECT_TRUE(SameBytes(piped, kSorted));
   // A regular file as standard output, reached through /dev/fd as well.
   for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
-    const RunResult result = RunMorvak({dir / "in", name});
-    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    RunOptions options;
+    options.arguments = {"-c", sort_to(name)};
+    const RunResult result = RunProgram("/bin/sh", options);
+    EXPECT_EQ(result.exit_status, 0) << name << ": " << result.error_output;
     EXPECT_TRUE(SameBytes(result.output, kSorted)) << name;
   }
   EXPECT_TRUE(S_ISLNK(StatusOf("/dev/stdout").st_mode));
