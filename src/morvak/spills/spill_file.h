@@ -30,6 +30,7 @@ struct Spill {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
 };
+using Spills = std::vector<Spill>;
 
 class SpillFile {
  public:

@@ -1,0 +1,99 @@
+#include "morvak/counting/piece_count.h"
+
+#include <string_view>
+
+#include "morvak/common/counted_line.h"
+#include "morvak/common/memory_budget.h"
+#include "morvak/common/threads.h"
+#include "morvak/counting/line_batch.h"
+
+namespace morvak {
+namespace {
+
+// Hands sorted distinct lines to `sink`. Their bytes lie in the order the lines were first
+// met, not this one: fetch them ahead.
+void AppendInOrder(std::span<const CountedLine> lines, LineSink& sink) {
+  WalkPrefetching(
+      0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
+      [lines, &sink](std::size_t i) { sink.AppendLine(lines[i].text(), lines[i].count); });
+}
+
+// `add(table)` adds a line to the table and says whether it was taken.
+template <typename Add>
+void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
+  if (add(count.table)) return;
+  SpillTable(count, directory);
+  add(count.table);
+}
+
+}  // namespace
+
+PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats)
+    : table(memory_budget, repeats), buffer_size(BufferSizeFor(memory_budget)) {}
+
+void SpillTable(PieceCount& count, const std::string& directory) {
+  if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);
+  SpillWriter writer(*count.spill_file, count.buffer_size);
+  AppendInOrder(count.table.SortedLines(), writer);
+  count.spills.push_back(writer.Finish());
+  count.table.Clear();
+}
+
+void CountLines(lines::BlockSource& input, lines::LineFormat format, const std::string& spill_directory,
+                PieceCount& count) {
+  lines::LineReader reader(input, count.buffer_size, nullptr, format);
+  LineBatch batch;
+  std::string_view line;
+  for (;;) {
+    // A small table answers from cache and gains nothing from batches; a large one waits
+    // for memory on most lines, and a batch lets it wait for many at once.
+    if (count.table.fits_in_cache()) {
+      if (!reader.ReadLine(line)) break;
+      const auto add = [&](std::string_view whole) {
+        AddOrSpill(count, spill_directory, [whole](LineTable& table) { return table.Add(whole); });
+      };
+      add(line);
+      reader.ReadWholeLines(add);
+      continue;
+    }
+    if (!batch.Fill(reader)) break;
+    for (std::size_t i = 0; i < batch.size(); ++i) count.table.Prefetch(batch.key(i).hash);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      AddOrSpill(count, spill_directory, [&](LineTable& table) { return table.Add(batch.line(i), batch.key(i)); });
+    }
+  }
+}
+
+std::vector<std::exception_ptr> CountOnThreads(std::span<lines::BlockSource* const> sources,
+                                               std::span<const std::unique_ptr<PieceCount>> counts,
+                                               TableSize expected, lines::LineFormat format,
+                                               const std::string& spill_directory) {
+  std::vector<std::exception_ptr> failures(sources.size());
+  {
+    TaskThreads threads;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      threads.Run([&, i] {
+        try {
+          counts[i]->table.Reserve(expected.lines, expected.line_size);
+          CountLines(*sources[i], format, spill_directory, *counts[i]);
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      });
+    }
+  }
+  return failures;
+}
+
+CountedSpills SpillEveryPiece(std::vector<std::unique_ptr<PieceCount>>& counts, const std::string& spill_directory) {
+  CountedSpills all;
+  for (const auto& count : counts) {
+    if (!count->table.empty()) SpillTable(*count, spill_directory);
+    all.spills.insert(all.spills.end(), count->spills.begin(), count->spills.end());
+    if (count->spill_file) all.files.push_back(std::move(count->spill_file));
+  }
+  counts.clear();
+  return all;
+}
+
+}  // namespace morvak

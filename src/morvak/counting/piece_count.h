@@ -1,0 +1,60 @@
+// Counting the lines of one piece of the input (or the whole of it) in a line table: when the
+// table reaches its memory budget it is sorted and spilled, and counting goes on in the
+// emptied table. A piece's spills all go to a spill file of its own, made at its first spill.
+// CountOnThreads counts several pieces at once, each on a thread of its own.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/lines/line_ends.h"
+#include "base/lines/line_reader.h"
+#include "morvak/counting/line_table.h"
+#include "morvak/spills/spill_file.h"
+
+namespace morvak {
+
+using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
+
+// The lines one piece has counted: those in its table, and the spills it wrote before.
+struct PieceCount {
+  PieceCount(std::size_t memory_budget, Repeats repeats);
+  LineTable table;
+  std::unique_ptr<SpillFile> spill_file;
+  std::size_t buffer_size;  // of the input block and of a spill's writer
+  Spills spills;
+};
+
+// Writes the table's lines, sorted, as a spill in `directory` and empties the table.
+void SpillTable(PieceCount& count, const std::string& directory);
+
+// Counts every line of `input` into `count`, spilling into `spill_directory` as the table fills.
+void CountLines(lines::BlockSource& input, lines::LineFormat format, const std::string& spill_directory,
+                PieceCount& count);
+
+// What the pieces expect to hold, from the plan: each table is reserved for it before counting.
+struct TableSize {
+  std::size_t lines = 0;  // 0: not known
+  std::size_t line_size = 0;
+};
+
+// Counts sources[i] into counts[i], each on a thread of its own, and gives each piece's
+// failure, or none.
+std::vector<std::exception_ptr> CountOnThreads(std::span<lines::BlockSource* const> sources,
+                                               std::span<const std::unique_ptr<PieceCount>> counts,
+                                               TableSize expected, lines::LineFormat format,
+                                               const std::string& spill_directory);
+
+// Every spill of the pieces, their tables spilled too and given up, so that a merge has the
+// memory, and the spill files that hold them.
+struct CountedSpills {
+  Spills spills;
+  SpillFiles files;
+};
+CountedSpills SpillEveryPiece(std::vector<std::unique_ptr<PieceCount>>& counts, const std::string& spill_directory);
+
+}  // namespace morvak

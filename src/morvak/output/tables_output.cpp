@@ -1,0 +1,79 @@
+#include "morvak/output/tables_output.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "morvak/common/counted_line.h"
+#include "morvak/common/threads.h"
+#include "morvak/counting/line_join.h"
+#include "morvak/counting/line_sort.h"
+#include "morvak/counting/page_array.h"
+#include "morvak/output/count_order.h"
+#include "morvak/output/line_output.h"
+#include "morvak/output/merged_tables.h"
+
+namespace morvak {
+namespace {
+
+// The lines of several tables are gathered into one array while it takes at most this share
+// of the budget.
+constexpr std::size_t kGatheredShare = 8;
+
+// The lines of several tables, sorted into one array and written. Lines that several tables
+// hold stand next to each other, each with its table's count, and are joined when each
+// distinct line is written once.
+void WriteGathered(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
+  // Each table gives up its lines on a thread of its own: that reaches every line's count.
+  std::vector<std::span<CountedLine>> taken(tables.size());
+  {
+    TaskThreads threads;
+    for (std::size_t i = 0; i < tables.size(); ++i) threads.Run([&, i] { taken[i] = tables[i]->TakeLines(); });
+  }
+  std::size_t total = 0;
+  for (const auto& lines : taken) total += lines.size();
+  // Its pages are first touched by the threads that fill it.
+  const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
+  // Tables without an index hold every line counted once.
+  const bool none_indexed = std::none_of(tables.begin(), tables.end(), [](const LineTable* table) { return table->indexed(); });
+  SortLinesInto(taken, sorted.get(), none_indexed ? Counts::kAllOne : Counts::kAny);
+  std::span<CountedLine> lines(sorted.get(), total);
+  if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines));
+  if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, output);
+  WriteSortedLines(lines, LayoutOf(mode), memory_budget, output);
+}
+
+// The lines of one table.
+void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
+  if (mode == OutputMode::kByCount) return WriteByCount(table.SortedLines(), memory_budget, output);
+  WriteSortedLines(table.SortedLines(), LayoutOf(mode), memory_budget, output);
+}
+
+}  // namespace
+
+void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
+  if (tables.size() == 1) return WriteTable(*tables[0], mode, memory_budget, output);
+  std::size_t total = 0;
+  for (const LineTable* table : tables) total += table->size();
+  if (mode == OutputMode::kByCount || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
+    return WriteGathered(tables, mode, memory_budget, output);
+  }
+  std::vector<std::span<const CountedLine>> sorted(tables.size());
+  {
+    TaskThreads threads;
+    for (std::size_t i = 0; i < tables.size(); ++i) threads.Run([&, i] { sorted[i] = tables[i]->SortedLines(); });
+  }
+  WriteMergedTables(sorted, LayoutOf(mode), memory_budget, output);
+}
+
+bool OrderByCountFits(std::span<LineTable* const> tables, std::size_t memory_budget) {
+  std::size_t held = 0;
+  std::size_t lines = 0;
+  for (const LineTable* table : tables) {
+    held += table->used_bytes();
+    lines += table->size();
+  }
+  const std::size_t per_line = kPlacesBytesPerLine + (tables.size() > 1 ? sizeof(CountedLine) : 0);
+  return held + lines * per_line <= memory_budget;
+}
+
+}  // namespace morvak

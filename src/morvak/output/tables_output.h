@@ -1,0 +1,24 @@
+// Writes the lines of line tables that spilled nothing straight from memory, in the output
+// mode. One table is sorted in place. The lines of several are gathered into one array and
+// sorted there at once, on every thread, while that array takes a small share of the budget;
+// beyond, each table is sorted in place on a thread of its own and the sorted tables are
+// merged as they are written, which takes no memory beside theirs. The order by count needs
+// every line at once, and is always gathered.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "morvak/common/file_writer.h"
+#include "morvak/counting/line_table.h"
+#include "morvak/output/output_mode.h"
+
+namespace morvak {
+
+void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, FileWriter& output);
+
+// Whether the tables' lines, gathered into one array when there are several, and the places
+// that order them by count fit the budget beside the tables.
+bool OrderByCountFits(std::span<LineTable* const> tables, std::size_t memory_budget);
+
+}  // namespace morvak
