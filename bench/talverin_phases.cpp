@@ -20,6 +20,7 @@
 #include "talverin/run/run_names.h"
 #include "talverin/run/run_phases.h"
 #include "talverin/run/sort_step.h"
+#include "talverin/store/text_store.h"
 
 namespace {
 
@@ -60,12 +61,13 @@ int main(int argc, char** argv) {
   double collapse = 0;
   CpuTimes scan_cpu;
   CpuTimes collapse_cpu;
+  TextStore store;
   try {
     CpuTimes cpu = CpuNow();
     auto start = Clock::now();
-    TextLineFile& text = TextLineFile::OpenForReading(tail);
+    TextLineFile& text = TextLineFile::OpenForReading(store, tail);
     const RunNames names = FormRunNames(tail);
-    words = ScanWords(text, names.unsorted_word_file);
+    words = ScanWords(store, text, names.unsorted_word_file);
     scan = SecondsSince(start);
     scan_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
 
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
 
     cpu = CpuNow();
     start = Clock::now();
-    CollapseSortedWords(names.sorted_word_file, names.word_list, sorted);
+    CollapseSortedWords(store, names.sorted_word_file, names.word_list, sorted);
     collapse = SecondsSince(start);
     collapse_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};
   } catch (const Failure& failure) {

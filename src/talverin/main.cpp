@@ -21,14 +21,15 @@
 #include "talverin/files/text_line_file.h"
 #include "talverin/run/command_tail.h"
 #include "talverin/run/run_sequence.h"
+#include "talverin/store/text_store.h"
 
 namespace {
 
 // The run, with a memory shortage anywhere in it turned into the program's own failure.
-void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
+void BuildWordListFor(talverin::Console& console, talverin::TextStore& store, int argc, char** argv) {
   using namespace talverin;
   try {
-    BuildWordList(console, JoinArguments(argc, argv));
+    BuildWordList(console, store, JoinArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     Fail(ErrorNumber::kOutOfMemory, Operation::kRunOutOfMemory);
   }
@@ -36,8 +37,10 @@ void BuildWordListFor(talverin::Console& console, int argc, char** argv) {
 
 talverin::ExitStatus RunToEnd(talverin::Console& console, int argc, char** argv) {
   using namespace talverin;
+  // The run's text store outlives every file that charges it, also those a failure leaves open.
+  TextStore store;
   try {
-    BuildWordListFor(console, argc, argv);
+    BuildWordListFor(console, store, argc, argv);
   } catch (const Failure& failure) {
     console.WritePlain(FailureReportText(failure));
     if (ExplanationWanted()) {

@@ -21,8 +21,8 @@
 #include "fuzz_support.h"
 #include "reference.h"
 #include "talverin/files/text_line_file.h"
-#include "talverin/files/text_store.h"
 #include "talverin/run/run_phases.h"
+#include "talverin/store/text_store.h"
 
 namespace {
 
@@ -118,8 +118,9 @@ void CheckScanner(std::string_view data, const std::vector<std::string>& lines) 
   }
   Scanned actual;
   std::int64_t number_of_words = 0;
+  TextStore store;
   try {
-    number_of_words = ScanWords(TextLineFile::OpenForReading(input_path), output_path);
+    number_of_words = ScanWords(store, TextLineFile::OpenForReading(store, input_path), output_path);
   } catch (const Failure& failure) {
     actual.failure = static_cast<int>(failure.number());
   }
@@ -134,7 +135,7 @@ void CheckScanner(std::string_view data, const std::vector<std::string>& lines) 
   if (actual.failure == 0 && number_of_words != static_cast<std::int64_t>(written)) {
     Mismatch("count differs from the words written");
   }
-  if (TextStore::InUse() != 0) Mismatch("text store not given back");
+  if (store.InUse() != 0) Mismatch("text store not given back");
 }
 
 }  // namespace

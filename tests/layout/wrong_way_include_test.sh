@@ -36,7 +36,7 @@ while IFS='|' read -r file header; do
   fi
   cp "$original" "$copy/src/$file"
 done <<'CASES'
-base/lines/line_reader.cpp|talverin/files/text_store.h
+base/lines/line_reader.cpp|talverin/store/text_store.h
 base/platform/posix_file.h|morvak/common/failure.h
 talverin/words/word_scanner.cpp|morvak/counting/line_table.h
 morvak/counting/line_table.cpp|morvak/output/count_order.h

@@ -18,7 +18,7 @@ namespace talverin {
   X(kFormFileNames, 0x0130, "forming the names of the run's files")                 \
   X(kCreateUnsortedWordFile, 0x0140, "creating the unsorted word file")             \
   X(kReadTextFile, 0x0150, "reading a line of the text file")                       \
-  X(kHoldWord, 0x0160, "holding a word of the text file in the string space")       \
+  X(kHoldWord, 0x0160, "holding a word of the text file in the text store")         \
   X(kWriteUnsortedWordFile, 0x0170, "writing a word to the unsorted word file")     \
   X(kCloseUnsortedWordFile, 0x0180, "closing the unsorted word file")               \
   X(kCloseTextFile, 0x0190, "closing the text file")                                \

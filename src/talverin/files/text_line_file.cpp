@@ -19,10 +19,10 @@
 namespace talverin {
 namespace {
 
-TextLineFile& Register(int fd, bool writing, const FileOperations& operations) {
+TextLineFile& Register(int fd, TextStore* store, const FileOperations& operations) {
   platform::FileIdentity identity;
   platform::IdentityOf(fd, identity);
-  return open_files::Add(std::make_unique<TextLineFile>(fd, writing, identity, operations));
+  return open_files::Add(std::make_unique<TextLineFile>(fd, store, identity, operations));
 }
 
 // Explanations of the failures below, made only when one happens.
@@ -82,20 +82,21 @@ std::string CannotOpen(std::string_view as_typed, const std::string& path, platf
 
 }  // namespace
 
-TextLineFile::TextLineFile(int fd, bool writing, platform::FileIdentity identity, const FileOperations& operations)
+TextLineFile::TextLineFile(int fd, TextStore* store, platform::FileIdentity identity, const FileOperations& operations)
     : fd_(fd),
-      writing_(writing),
+      store_(store),
+      writing_(store == nullptr),
       identity_(identity),
       operations_(operations),
-      reader_(reader_source_, writing ? 0 : kBlockSize, &reader_source_),
+      reader_(reader_source_, writing_ ? 0 : kBlockSize, &reader_source_),
       // Not cleared: the pages of a block that a small file never fills are never touched.
-      out_block_(writing ? new char[kBlockSize + kWritePadding] : nullptr) {}
+      out_block_(writing_ ? new char[kBlockSize + kWritePadding] : nullptr) {}
 
 TextLineFile::~TextLineFile() {
   if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
-TextLineFile& TextLineFile::OpenForReading(std::string_view name, const FileOperations& operations,
+TextLineFile& TextLineFile::OpenForReading(TextStore& store, std::string_view name, const FileOperations& operations,
                                            std::string_view as_typed) {
   const Operation open = operations.open;
   CheckName(name, open);
@@ -108,7 +109,7 @@ TextLineFile& TextLineFile::OpenForReading(std::string_view name, const FileOper
     Fail(ErrorNumberFor(FileOperation::kOpenForReading, opened.error), open,
          CannotOpen(as_typed, resolved.path, opened.error));
   }
-  TextLineFile& file = Register(opened.fd, false, operations);
+  TextLineFile& file = Register(opened.fd, &store, operations);
   file.path_ = resolved.path;
   return file;
 }
@@ -143,7 +144,7 @@ TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const 
     platform::CloseFile(opened.fd);
     Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), open, SystemCause("cannot empty", resolved.path, error));
   }
-  TextLineFile& file = Register(opened.fd, true, operations);
+  TextLineFile& file = Register(opened.fd, nullptr, operations);
   file.path_ = resolved.path;
   return file;
 }

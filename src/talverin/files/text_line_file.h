@@ -7,9 +7,10 @@
 // that failed: opening the file, a line of it, or closing it, as the run named them for this
 // file when it opened it; nothing is returned as an error.
 //
-// Open files belong to the run-wide registry (open_files.h): Open* hands out a reference that
-// stays valid until the file is closed, and CloseAll closes whatever is still open, also after a failure, so that
-// every line written before it is on disk.
+// A file opened for reading charges the line last read to the run's text store, which it is
+// handed when it opens. Open files belong to the run-wide registry (open_files.h): Open* hands
+// out a reference that stays valid until the file is closed, and CloseAll closes whatever is
+// still open, also after a failure, so that every line written before it is on disk.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,7 @@
 #include "base/platform/posix_file.h"
 #include "talverin/failures/failure.h"
 #include "talverin/failures/operation.h"
-#include "talverin/files/text_store.h"
+#include "talverin/store/text_store.h"
 
 namespace talverin {
 
@@ -42,8 +43,10 @@ class TextLineFile final {
   // `operations` say which file of the run this is. Left out, a file opened for reading is
   // taken for the text file, one opened for writing for the unsorted word file. `as_typed` is
   // the name as the user typed it, when it may differ from `name` as the run formed it; a
-  // failure to open names both when they differ.
-  static TextLineFile& OpenForReading(std::string_view name, const FileOperations& operations = kTextFileOperations,
+  // failure to open names both when they differ. Lines read are charged to `store`, which
+  // must outlive the file.
+  static TextLineFile& OpenForReading(TextStore& store, std::string_view name,
+                                      const FileOperations& operations = kTextFileOperations,
                                       std::string_view as_typed = {});
   static TextLineFile& OpenForWriting(std::string_view name,
                                       const FileOperations& operations = kUnsortedWordFileOperations);
@@ -101,10 +104,8 @@ class TextLineFile final {
   static constexpr std::size_t kReadPadding = lines::LineReader::kScanPadding;
   std::string_view TakeWholeLines(std::size_t texts_per_line) {
     line_charge_.Release();
-    const std::size_t share = (TextStore::kCapacity - TextStore::InUse()) / texts_per_line;
-    const std::size_t longest = share > TextStore::kOverheadPerText ? share - TextStore::kOverheadPerText : 0;
     std::size_t last_line_length = 0;
-    const std::string_view lines = reader_.TakeWholeLines(longest, last_line_length);
+    const std::string_view lines = reader_.TakeWholeLines(store_->LongestHeld(texts_per_line), last_line_length);
     if (!lines.empty()) line_charge_.Hold(last_line_length, operations_.lines);
     return lines;
   }
@@ -167,7 +168,8 @@ class TextLineFile final {
   std::uint64_t NumberOfFirstLine(const std::function<bool(std::string_view)>& matches) const;
 
   // Built only by the Open* functions; public for the registry's storage.
-  TextLineFile(int fd, bool writing, platform::FileIdentity identity, const FileOperations& operations);
+  // `store` is null for a file opened for writing.
+  TextLineFile(int fd, TextStore* store, platform::FileIdentity identity, const FileOperations& operations);
   ~TextLineFile();  // closes a file still open without handing anything over
   TextLineFile(const TextLineFile&) = delete;
   TextLineFile& operator=(const TextLineFile&) = delete;
@@ -203,13 +205,14 @@ class TextLineFile final {
   CloseErrors HandOverAndClose();
 
   int fd_;  // -1 once closed
-  bool writing_;
+  TextStore* const store_;  // the store lines read are charged to; null when writing
+  const bool writing_;
   std::string path_;  // as resolved, for the explanation of a failure
   platform::FileIdentity identity_;
   FileOperations operations_;
   ReaderSource reader_source_{*this};
   lines::LineReader reader_;
-  StoreCharge line_charge_;  // the line last read
+  StoreCharge line_charge_{store_};  // the line last read
   std::unique_ptr<char[]> out_block_;
   std::size_t out_filled_ = 0;
 };

@@ -6,7 +6,7 @@
 #include "base/platform/posix_file.h"
 #include "base/platform/system_text.h"
 #include "base/text/shown_text.h"
-#include "talverin/files/text_store.h"
+#include "talverin/store/text_store.h"
 
 namespace talverin {
 namespace {

@@ -8,12 +8,12 @@
 
 namespace talverin {
 
-std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file) {
+std::int64_t ScanWords(TextStore& store, TextLineFile& text, const std::string& unsorted_word_file) {
   std::int64_t number_of_words = 0;
   // Locked to the end of the run: another run of the same base name (book.txt and Book.txt)
   // would otherwise sort and collapse this run's words, or the other way round.
   TextLineFile& unsorted = TextLineFile::OpenForWritingLocked(unsorted_word_file, kUnsortedWordFileOperations);
-  WordScanner scanner(unsorted, number_of_words);
+  WordScanner scanner(store, unsorted, number_of_words);
   scanner.ScanFile(text);
   unsorted.Close();
   text.Close();
@@ -22,27 +22,29 @@ std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file
 
 namespace {
 
-void Collapse(const std::string& sorted_word_file, const std::string& word_list, SortedWordFile sorted) {
+void Collapse(TextStore& store, const std::string& sorted_word_file, const std::string& word_list,
+              SortedWordFile sorted) {
   if (sorted == SortedWordFile::kCountsAsMissing) {
     Fail(ErrorNumber::kFileNotFound, kSortedWordFileOperations.open,
          "the sort command failed and left " +
              text::PathShown(platform::AbsolutePath(platform::ResolveName(sorted_word_file).path)) +
              " as an earlier run made it");
   }
-  TextLineFile& sorted_words = TextLineFile::OpenForReading(sorted_word_file, kSortedWordFileOperations);
+  TextLineFile& sorted_words = TextLineFile::OpenForReading(store, sorted_word_file, kSortedWordFileOperations);
   TextLineFile& words = TextLineFile::OpenForWriting(word_list, kWordListOperations);
-  CollapseDuplicates(sorted_words, words);
+  CollapseDuplicates(store, sorted_words, words);
   words.Close();
   sorted_words.Close();
 }
 
 }  // namespace
 
-void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, const SortOutcome& sort) {
-  if (sort.failure.empty()) return Collapse(sorted_word_file, word_list, sort.sorted);
+void CollapseSortedWords(TextStore& store, const std::string& sorted_word_file, const std::string& word_list,
+                         const SortOutcome& sort) {
+  if (sort.failure.empty()) return Collapse(store, sorted_word_file, word_list, sort.sorted);
   // The failure goes on to the entry point as it is, with the sort command's end added.
   try {
-    Collapse(sorted_word_file, word_list, sort.sorted);
+    Collapse(store, sorted_word_file, word_list, sort.sorted);
   } catch (Failure& failure) {
     const Operation operation = failure.operation();
     if (operation == kSortedWordFileOperations.open || operation == kSortedWordFileOperations.lines) {

@@ -11,16 +11,19 @@
 #include "talverin/failures/failure.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/run/sort_step.h"
+#include "talverin/store/text_store.h"
 
 namespace talverin {
 
 // Writes the words of `text` into a new unsorted word file and closes both, the unsorted word
-// file staying locked until the run ends; the number of words written.
-std::int64_t ScanWords(TextLineFile& text, const std::string& unsorted_word_file);
+// file staying locked until the run ends; the number of words written. `store` is the one
+// the text file's lines are charged to, and each of the files' phases charges its texts there.
+std::int64_t ScanWords(TextStore& store, TextLineFile& text, const std::string& unsorted_word_file);
 
 // Writes the word list from the sorted word file and closes both. A sorted word file that
 // counts as missing fails as a missing one does, where it would be opened. After a failed sort
 // command, a failure to open or read the sorted word file says how the command ended.
-void CollapseSortedWords(const std::string& sorted_word_file, const std::string& word_list, const SortOutcome& sort);
+void CollapseSortedWords(TextStore& store, const std::string& sorted_word_file, const std::string& word_list,
+                         const SortOutcome& sort);
 
 }  // namespace talverin

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "talverin/files/text_line_file.h"
-#include "talverin/files/text_store.h"
 #include "talverin/run/command_tail.h"
 #include "talverin/run/run_names.h"
 #include "talverin/run/run_phases.h"
@@ -24,18 +23,18 @@ constexpr std::string_view kCreatingEllipsis = " ...";
 // one would be the text file, all before any file is made; the sort command line is refused
 // as too long only after the count line; a sorted word file the sort command left as it was
 // fails as a missing one, after the "Creating" line.
-void BuildWordList(Console& console, std::string_view raw_tail) {
+void BuildWordList(Console& console, TextStore& store, std::string_view raw_tail) {
   console.SetForeground(Console::kBannerColour);
   console.WriteLine(kBanner);
   console.SetForeground(Console::kTextColour);
 
-  Text command_tail;
+  Text command_tail(store);
   command_tail.Assign(TakeCommandTail(raw_tail), Operation::kTakeCommandTail);
   TextLineFile& text =
-      TextLineFile::OpenForReading(command_tail.view(), kTextFileOperations, TypedCommandTail(raw_tail));
+      TextLineFile::OpenForReading(store, command_tail.view(), kTextFileOperations, TypedCommandTail(raw_tail));
   const RunNames names = FormRunNames(command_tail.view());
   RefuseNamesOfText(names, text);
-  const std::int64_t number_of_words = ScanWords(text, names.unsorted_word_file);
+  const std::int64_t number_of_words = ScanWords(store, text, names.unsorted_word_file);
 
   console.Write(kCountLabel);
   console.WriteNumberLine(number_of_words);
@@ -44,7 +43,7 @@ void BuildWordList(Console& console, std::string_view raw_tail) {
   console.Write(kCreatingLabel);
   console.Write(names.word_list_display);
   console.WriteLine(kCreatingEllipsis);
-  CollapseSortedWords(names.sorted_word_file, names.word_list, sorted);
+  CollapseSortedWords(store, names.sorted_word_file, names.word_list, sorted);
   TextLineFile::CloseAll();
 }
 

@@ -7,10 +7,13 @@
 #include <string_view>
 
 #include "talverin/console/console.h"
+#include "talverin/store/text_store.h"
 
 namespace talverin {
 
-// Runs every phase for the raw command tail; returns after a complete run.
-void BuildWordList(Console& console, std::string_view raw_tail);
+// Runs every phase for the raw command tail; returns after a complete run. Every text of the
+// run, from the command tail to the last line collapsed, is charged to `store`, which must
+// outlive the files the run leaves open on a failure (TextLineFile::CloseAll).
+void BuildWordList(Console& console, TextStore& store, std::string_view raw_tail);
 
 }  // namespace talverin

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "base/lines/byte_compare.h"
-#include "talverin/files/text_store.h"
 
 namespace talverin {
 namespace {
@@ -19,8 +18,8 @@ bool HoldsLineEnd(std::string_view line) { return line.find('\n') != std::string
 
 }  // namespace
 
-void CollapseDuplicates(TextLineFile& sorted_word_file, TextLineFile& word_list) {
-  Text previous;
+void CollapseDuplicates(TextStore& store, TextLineFile& sorted_word_file, TextLineFile& word_list) {
+  Text previous(store);
   // Set by the first copy of `previous` met in a stretch when the copies after it may be
   // skipped in bulk: a text without CR or LF is, with CR LF after it, the same line wherever
   // it stands. Most words of a large text come in long stretches of copies; most words of a

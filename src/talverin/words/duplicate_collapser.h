@@ -5,9 +5,12 @@
 #pragma once
 
 #include "talverin/files/text_line_file.h"
+#include "talverin/store/text_store.h"
 
 namespace talverin {
 
-void CollapseDuplicates(TextLineFile& sorted_word_file, TextLineFile& word_list);
+// The line held between reads is charged to `store`, the store the sorted word file's lines
+// are charged to.
+void CollapseDuplicates(TextStore& store, TextLineFile& sorted_word_file, TextLineFile& word_list);
 
 }  // namespace talverin

@@ -179,9 +179,9 @@ template <WordScanner::Reach kReach, typename OnWord>
 
 void WordScanner::ScanLine(std::string_view line) {
   // The pending word and its lower-cased copy are at most as long as the line: when even two
-  // texts of the line's length fit beside what the store holds, no word of this line can run
-  // out of string space, and its charges need not be taken one word at a time.
-  if (TextStore::InUse() + 2 * TextStore::CostOf(line.size()) > TextStore::kCapacity) {
+  // texts of the line's length fit beside what the store holds, no word of this line can
+  // overfill the store, and its charges need not be taken one word at a time.
+  if (!store_.CanHold(2, line.size())) {
     ForEachWord<Reach::kTextOnly>(line, [this, line](std::uint32_t start, std::uint32_t end) {
       WriteWordCharged(std::string_view(lowered_.data() + start, end - start), line);
     });
@@ -219,7 +219,7 @@ void WordScanner::ScanFile(TextLineFile& text) {
 
 // The word is already lower-cased; the copy is charged as the store counts it.
 void WordScanner::WriteWordCharged(std::string_view word, std::string_view line) {
-  if (TextStore::InUse() + 2 * TextStore::CostOf(word.size()) > TextStore::kCapacity) {
+  if (!store_.CanHold(2, word.size())) {
     FailWordTooLong(word.size(), line.size());
   }
   pending_word_charge_.Hold(word.size(), Operation::kHoldWord);
@@ -247,7 +247,7 @@ void WordScanner::FailWordTooLong(std::size_t word_length, std::size_t line_leng
        where + "a word of " + text::Grouped(word_length) + " bytes in a line of " + text::Grouped(line_length) +
            " bytes does not fit the text store: the word and its lower-cased copy need " +
            text::Grouped(2 * TextStore::CostOf(word_length)) + " bytes of its " + text::Grouped(TextStore::kCapacity) +
-           ", beside the " + text::Grouped(TextStore::InUse()) + " in use");
+           ", beside the " + text::Grouped(store_.InUse()) + " in use");
 }
 
 }  // namespace talverin

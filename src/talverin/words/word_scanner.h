@@ -9,15 +9,16 @@
 #include <string_view>
 
 #include "talverin/files/text_line_file.h"
-#include "talverin/files/text_store.h"
+#include "talverin/store/text_store.h"
 
 namespace talverin {
 
 class WordScanner {
  public:
-  // `number_of_words` grows by one for every word written.
-  WordScanner(TextLineFile& unsorted_word_file, std::int64_t& number_of_words)
-      : unsorted_word_file_(unsorted_word_file), number_of_words_(number_of_words) {}
+  // `number_of_words` grows by one for every word written. Words and their lower-cased copies
+  // are charged to `store`, the store the lines scanned are charged to.
+  WordScanner(TextStore& store, TextLineFile& unsorted_word_file, std::int64_t& number_of_words)
+      : store_(store), unsorted_word_file_(unsorted_word_file), number_of_words_(number_of_words) {}
 
   // Writes the line's words in the order they stand. The line, the pending word and its
   // lower-cased copy are held in the text store together while a word is written.
@@ -31,21 +32,22 @@ class WordScanner {
 
   template <Reach kReach, typename OnWord>
   void ForEachWord(std::string_view text, OnWord on_word);
-  // Writes the words of a text whose words cannot run out of string space.
+  // Writes the words of a text whose words all fit the text store.
   template <Reach kReach>
   void WriteWords(std::string_view text);
   // `line` holds `word`; both are named when the word does not fit the store.
   void WriteWordCharged(std::string_view word, std::string_view line);
   [[noreturn]] void FailWordTooLong(std::size_t word_length, std::size_t line_length) const;
 
+  TextStore& store_;
   TextLineFile& unsorted_word_file_;
   std::int64_t& number_of_words_;
   const TextLineFile* text_ = nullptr;  // the file ScanFile scans, if any
   // The text lower-cased, reused for every text, so scanning allocates only when a text is
   // longer than any before it.
   std::string lowered_;
-  StoreCharge pending_word_charge_;
-  StoreCharge lowered_copy_charge_;
+  StoreCharge pending_word_charge_{&store_};
+  StoreCharge lowered_copy_charge_{&store_};
 };
 
 }  // namespace talverin

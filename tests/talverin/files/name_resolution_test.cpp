@@ -23,7 +23,8 @@ TEST(NameResolution, CapitalNamesOpenSmallLetterFilesInEveryComponent) {
   WriteFile(dir / "Sub/book.txt", "word\r\n");
   std::string upper = dir.path();
   upper += "/SUB/BOOK.TXT";
-  TextLineFile& file = TextLineFile::OpenForReading(upper);
+  TextStore store;
+  TextLineFile& file = TextLineFile::OpenForReading(store, upper);
   EXPECT_EQ(file.ReadLine(), "word");
   file.Close();
 }

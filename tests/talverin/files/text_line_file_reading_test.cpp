@@ -28,9 +28,10 @@ struct ReadCase {
   std::vector<std::string> lines;
 };
 
-// Reads every line the way the run sequence does: AtEnd before each ReadLine.
-std::vector<std::string> ReadAllLines(const std::string& path) {
-  TextLineFile& file = TextLineFile::OpenForReading(path);
+// Reads every line the way the run sequence does: AtEnd before each ReadLine. The lines are
+// charged to `store`, which outlives what a failure leaves open.
+std::vector<std::string> ReadAllLines(TextStore& store, const std::string& path) {
+  TextLineFile& file = TextLineFile::OpenForReading(store, path);
   std::vector<std::string> lines;
   while (!file.AtEnd()) lines.emplace_back(file.ReadLine());
   file.Close();
@@ -38,8 +39,8 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
 }
 
 // The same, with every line that lies whole in the block taken in bulk after each ReadLine.
-std::vector<std::string> ReadAllLinesInBulk(const std::string& path) {
-  TextLineFile& file = TextLineFile::OpenForReading(path);
+std::vector<std::string> ReadAllLinesInBulk(TextStore& store, const std::string& path) {
+  TextLineFile& file = TextLineFile::OpenForReading(store, path);
   std::vector<std::string> lines;
   while (!file.AtEnd()) {
     lines.emplace_back(file.ReadLine());
@@ -47,6 +48,16 @@ std::vector<std::string> ReadAllLinesInBulk(const std::string& path) {
   }
   file.Close();
   return lines;
+}
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  TextStore store;
+  return ReadAllLines(store, path);
+}
+
+std::vector<std::string> ReadAllLinesInBulk(const std::string& path) {
+  TextStore store;
+  return ReadAllLinesInBulk(store, path);
 }
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -125,7 +136,8 @@ TEST(BlockReading, ReadsOneBlockAtATime) {
   std::string bytes;
   while (bytes.size() < 2 * kBlock + 100) bytes += "abcdefgh\r\n";
   WriteFile(dir / "in", bytes);
-  TextLineFile& file = TextLineFile::OpenForReading(dir / "in");
+  TextStore store;
+  TextLineFile& file = TextLineFile::OpenForReading(store, dir / "in");
   std::string read(file.ReadLine());
   read += "\r\n";
   const int writer = ::open((dir / "in").c_str(), O_WRONLY);
@@ -150,7 +162,8 @@ TEST(BlockReading, AFifoIsReadForWhatIsThere) {
   const int writer = ::open((dir / "fifo").c_str(), O_RDWR);  // does not wait for a reader
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "abc\r\ndef\r\n", 10), 10);
-  TextLineFile& file = TextLineFile::OpenForReading(dir / "fifo");
+  TextStore store;
+  TextLineFile& file = TextLineFile::OpenForReading(store, dir / "fifo");
   ::alarm(30);  // a read that waited for a block would never return: the alarm ends the test
   ASSERT_FALSE(file.AtEnd());
   EXPECT_EQ(file.ReadLine(), "abc");
@@ -169,27 +182,29 @@ TEST(LineLength, LongestLineIsReadWholeOneMoreFails) {
   WriteFile(dir / "ok", std::string(32766, 'q') + "\r\n");
   EXPECT_TRUE(SameLines(ReadAllLines(dir / "ok"), std::vector<std::string>{std::string(32766, 'q')}));
   WriteFile(dir / "long", std::string(32767, 'q') + "\r\n");
-  EXPECT_EQ(FailureOf([&] { ReadAllLines(dir / "long"); }), ErrorNumber::kIllegalFunctionCall);
+  TextStore store;
+  EXPECT_EQ(FailureOf([&] { ReadAllLines(store, dir / "long"); }), ErrorNumber::kIllegalFunctionCall);
   // Whole in the block after a short line, and so taken in bulk: refused as one by one.
   WriteFile(dir / "after", "a\r\n" + std::string(32766, 'q') + "\r\nb\r\n");
   EXPECT_EQ(ReadAllLinesInBulk(dir / "after"), (std::vector<std::string>{"a", std::string(32766, 'q'), "b"}));
   WriteFile(dir / "after", "a\r\n" + std::string(32767, 'q') + "\r\nb\r\n");
-  EXPECT_EQ(FailureOf([&] { ReadAllLinesInBulk(dir / "after"); }), ErrorNumber::kIllegalFunctionCall);
+  EXPECT_EQ(FailureOf([&] { ReadAllLinesInBulk(store, dir / "after"); }), ErrorNumber::kIllegalFunctionCall);
   // Lines ending in LF alone are one long line.
   std::string lf_lines;
   while (lf_lines.size() <= 32766) lf_lines += "some words\n";
   WriteFile(dir / "lf", lf_lines);
-  EXPECT_EQ(FailureOf([&] { ReadAllLines(dir / "lf"); }), ErrorNumber::kIllegalFunctionCall);
+  EXPECT_EQ(FailureOf([&] { ReadAllLines(store, dir / "lf"); }), ErrorNumber::kIllegalFunctionCall);
 }
 
 TEST(EndTest, ReadPastTheEndFails) {
   TempDir dir;
+  TextStore store;
   WriteFile(dir / "empty", "");
-  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(dir / "empty").ReadLine(); }),
+  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(store, dir / "empty").ReadLine(); }),
             ErrorNumber::kInputPastEndOfFile);
   WriteFile(dir / "one", "abc\r\n");
   EXPECT_EQ(FailureOf([&] {
-              TextLineFile& file = TextLineFile::OpenForReading(dir / "one");
+              TextLineFile& file = TextLineFile::OpenForReading(store, dir / "one");
               file.ReadLine();
               EXPECT_TRUE(file.AtEnd());
               file.ReadLine();

@@ -52,7 +52,8 @@ TEST(Writing, CloseAllKeepsEveryLineWrittenBeforeAFailure) {
   TempDir dir;
   TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
   for (int i = 0; i < 100; ++i) file.WriteLine("line");
-  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(dir / "missing"); }), ErrorNumber::kFileNotFound);
+  TextStore store;
+  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(store, dir / "missing"); }), ErrorNumber::kFileNotFound);
   std::string expected;
   for (int i = 0; i < 100; ++i) expected += "line\r\n";
   EXPECT_TRUE(SameFile(dir / "out", expected));
@@ -61,8 +62,9 @@ TEST(Writing, CloseAllKeepsEveryLineWrittenBeforeAFailure) {
 TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
   TempDir dir;
   WriteFile(dir / "book.txt", "keep\r\n");
+  TextStore store;
   EXPECT_EQ(FailureOf([&] {
-              TextLineFile::OpenForReading(dir / "book.txt");
+              TextLineFile::OpenForReading(store, dir / "book.txt");
               TextLineFile::OpenForWriting(dir / "BOOK.TXT");
             }),
             ErrorNumber::kFileAlreadyOpen);
@@ -160,11 +162,12 @@ TEST_P(OpenFailures, EndTheRunWithTheirMessage) {
   WriteFile(dir / "file", "x\r\n");
   const std::string& given = GetParam().file_name;
   const std::string name = GetParam().as_given ? given : dir / given;
+  TextStore store;
   EXPECT_EQ(FailureOf([&] {
               if (GetParam().for_writing) {
                 TextLineFile::OpenForWriting(name);
               } else {
-                TextLineFile::OpenForReading(name);
+                TextLineFile::OpenForReading(store, name);
               }
             }),
             GetParam().expected);
@@ -193,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenFailures, WildcardInADirectoryPartIsOnlyAMissingPath) {
-  EXPECT_EQ(FailureOf([] { TextLineFile::OpenForReading("no*such/file"); }), ErrorNumber::kPathNotFound);
+  TextStore store;
+  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(store, "no*such/file"); }), ErrorNumber::kPathNotFound);
 }
 
 }  // namespace

@@ -21,15 +21,22 @@ using tests::SameFile;
 using tests::TempDir;
 using tests::WriteFile;
 
-std::string Collapse(const std::string& sorted_bytes) {
+// The word list made from the sorted bytes, its lines charged to `store`, which outlives what
+// a failure leaves open.
+std::string Collapse(TextStore& store, const std::string& sorted_bytes) {
   TempDir dir;
   WriteFile(dir / "sw", sorted_bytes);
-  TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
+  TextLineFile& sorted = TextLineFile::OpenForReading(store, dir / "sw");
   TextLineFile& word_list = TextLineFile::OpenForWriting(dir / "wrd");
-  CollapseDuplicates(sorted, word_list);
+  CollapseDuplicates(store, sorted, word_list);
   word_list.Close();
   sorted.Close();
   return ReadFile(dir / "wrd");
+}
+
+std::string Collapse(const std::string& sorted_bytes) {
+  TextStore store;
+  return Collapse(store, sorted_bytes);
 }
 
 struct CollapseCase {
@@ -107,8 +114,9 @@ TEST(Collapsing, HoldsTheLongestLinesTheStoreAllows) {
   }
   EXPECT_TRUE(SameBytes(Collapse(longest + "\r\n" + std::string(32746, 'r') + "\r\n"),
                         longest + "\r\n" + std::string(32746, 'r') + "\r\n"));
+  TextStore store;
   for (const std::string& second : {longest, other, std::string(32747, 'r')}) {
-    EXPECT_EQ(tests::FailureOf([&] { Collapse(longest + "\r\n" + second + "\r\n"); }),
+    EXPECT_EQ(tests::FailureOf([&] { Collapse(store, longest + "\r\n" + second + "\r\n"); }),
               ErrorNumber::kOutOfStringSpace)
         << second.substr(0, 1) << second.size();
   }
@@ -117,10 +125,11 @@ TEST(Collapsing, HoldsTheLongestLinesTheStoreAllows) {
 TEST(Collapsing, EmptyFileIsInputPastEndAndLeavesAnEmptyWordList) {
   TempDir dir;
   WriteFile(dir / "sw", "");
-  TextLineFile& sorted = TextLineFile::OpenForReading(dir / "sw");
+  TextStore store;
+  TextLineFile& sorted = TextLineFile::OpenForReading(store, dir / "sw");
   TextLineFile& word_list = TextLineFile::OpenForWriting(dir / "wrd");
   try {
-    CollapseDuplicates(sorted, word_list);
+    CollapseDuplicates(store, sorted, word_list);
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), ErrorNumber::kInputPastEndOfFile);

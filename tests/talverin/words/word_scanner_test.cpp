@@ -22,9 +22,10 @@ using tests::WriteFile;
 // The words ScanLine writes for these lines, and how many it counted.
 std::vector<std::string> WordsOf(const std::vector<std::string>& lines, std::int64_t* counted = nullptr) {
   TempDir dir;
+  TextStore store;
   TextLineFile& out = TextLineFile::OpenForWriting(dir / "uw");
   std::int64_t number_of_words = 0;
-  WordScanner scanner(out, number_of_words);
+  WordScanner scanner(store, out, number_of_words);
   for (const std::string& line : lines) scanner.ScanLine(line);
   out.Close();
   const std::string bytes = ReadFile(dir / "uw");
@@ -124,10 +125,11 @@ TEST(ScanFile, GivesTheWordsTheRuleGivesForEachLine) {
         ++expected_count;
       }
     }
-    TextLineFile& in = TextLineFile::OpenForReading(dir / "in");
+    TextStore store;
+    TextLineFile& in = TextLineFile::OpenForReading(store, dir / "in");
     TextLineFile& out = TextLineFile::OpenForWriting(dir / "uw");
     std::int64_t counted = 0;
-    WordScanner(out, counted).ScanFile(in);
+    WordScanner(store, out, counted).ScanFile(in);
     out.Close();
     in.Close();
     ASSERT_TRUE(SameFile(dir / "uw", expected)) << "round " << round;
