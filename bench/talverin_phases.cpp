@@ -17,8 +17,8 @@
 
 #include "talverin/files/text_line_file.h"
 #include "talverin/run/command_tail.h"
-#include "talverin/run/run_names.h"
-#include "talverin/run/run_phases.h"
+#include "talverin/run/file_names.h"
+#include "talverin/run/phases.h"
 #include "talverin/run/sort_step.h"
 #include "talverin/store/text_store.h"
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     CpuTimes cpu = CpuNow();
     auto start = Clock::now();
     TextLineFile& text = TextLineFile::OpenForReading(store, tail);
-    const RunNames names = FormRunNames(tail);
+    const FileNames names = FormFileNames(tail);
     words = ScanWords(store, text, names.unsorted_word_file);
     scan = SecondsSince(start);
     scan_cpu = {CpuNow().user - cpu.user, CpuNow().system - cpu.system};

@@ -20,7 +20,7 @@
 #include "talverin/failures/failure_report.h"
 #include "talverin/files/text_line_file.h"
 #include "talverin/run/command_tail.h"
-#include "talverin/run/run_sequence.h"
+#include "talverin/run/sequence.h"
 #include "talverin/store/text_store.h"
 
 namespace {

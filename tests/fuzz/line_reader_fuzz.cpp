@@ -21,7 +21,7 @@
 #include "fuzz_support.h"
 #include "reference.h"
 #include "talverin/files/text_line_file.h"
-#include "talverin/run/run_phases.h"
+#include "talverin/run/phases.h"
 #include "talverin/store/text_store.h"
 
 namespace {

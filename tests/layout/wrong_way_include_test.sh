@@ -43,7 +43,7 @@ morvak/counting/line_table.cpp|morvak/output/count_order.h
 morvak/common/threads.cpp|morvak/options.h
 talverin/console/console.cpp|talverin/files/name_check.h
 talverin/files/name_check.cpp|talverin/run/command_tail.h
-talverin/run/run_sequence.cpp|talverin/exit_status.h
+talverin/run/sequence.cpp|talverin/exit_status.h
 CASES
 
 if ! check; then

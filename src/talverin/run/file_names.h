@@ -12,7 +12,7 @@
 
 namespace talverin {
 
-struct RunNames {
+struct FileNames {
   std::string base;
   std::string unsorted_word_file;
   std::string sorted_word_file;
@@ -22,11 +22,11 @@ struct RunNames {
 
 // "Illegal function call" for a tail of fewer than three characters; then the same for a name
 // longer than a text can be.
-RunNames FormRunNames(std::string_view command_tail);
+FileNames FormFileNames(std::string_view command_tail);
 
 // The text file must never be overwritten: a name of the run that leads to the text file
 // itself (a tail ending in WRD, a link) is "File already open" before any file is created,
 // as a failure of creating the unsorted word file, the first of them.
-void RefuseNamesOfText(const RunNames& names, const TextLineFile& text);
+void RefuseNamesOfText(const FileNames& names, const TextLineFile& text);
 
 }  // namespace talverin

@@ -1,11 +1,11 @@
-#include "talverin/run/run_sequence.h"
+#include "talverin/run/sequence.h"
 
 #include <cstdint>
 
 #include "talverin/files/text_line_file.h"
 #include "talverin/run/command_tail.h"
-#include "talverin/run/run_names.h"
-#include "talverin/run/run_phases.h"
+#include "talverin/run/file_names.h"
+#include "talverin/run/phases.h"
 #include "talverin/run/sort_step.h"
 
 namespace talverin {
@@ -32,7 +32,7 @@ void BuildWordList(Console& console, TextStore& store, std::string_view raw_tail
   command_tail.Assign(TakeCommandTail(raw_tail), Operation::kTakeCommandTail);
   TextLineFile& text =
       TextLineFile::OpenForReading(store, command_tail.view(), kTextFileOperations, TypedCommandTail(raw_tail));
-  const RunNames names = FormRunNames(command_tail.view());
+  const FileNames names = FormFileNames(command_tail.view());
   RefuseNamesOfText(names, text);
   const std::int64_t number_of_words = ScanWords(store, text, names.unsorted_word_file);
 

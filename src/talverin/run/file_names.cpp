@@ -1,4 +1,4 @@
-#include "talverin/run/run_names.h"
+#include "talverin/run/file_names.h"
 
 #include <initializer_list>
 
@@ -35,8 +35,8 @@ std::string DerivedName(const std::string& base_name, std::string_view suffix) {
 
 }  // namespace
 
-RunNames FormRunNames(std::string_view command_tail) {
-  RunNames names;
+FileNames FormFileNames(std::string_view command_tail) {
+  FileNames names;
   names.base = BaseName(command_tail);
   names.unsorted_word_file = DerivedName(names.base, kUnsortedSuffix);
   names.sorted_word_file = DerivedName(names.base, kSortedSuffix);
@@ -45,7 +45,7 @@ RunNames FormRunNames(std::string_view command_tail) {
   return names;
 }
 
-void RefuseNamesOfText(const RunNames& names, const TextLineFile& text) {
+void RefuseNamesOfText(const FileNames& names, const TextLineFile& text) {
   for (const std::string* name : {&names.unsorted_word_file, &names.sorted_word_file, &names.word_list}) {
     const platform::ResolvedName resolved = platform::ResolveName(*name);
     platform::FileIdentity identity;

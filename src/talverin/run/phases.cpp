@@ -1,4 +1,4 @@
-#include "talverin/run/run_phases.h"
+#include "talverin/run/phases.h"
 
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
