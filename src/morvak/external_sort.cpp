@@ -29,7 +29,7 @@ PieceCounts CountPieces(const InputFile& input, const CountPlan& plan, const Sor
   std::vector<std::unique_ptr<PieceSource>> sources;
   std::vector<lines::BlockSource*> blocks;
   for (std::size_t i = 0; i < pieces; ++i) {
-    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces, plan.repeats));
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces, plan.repeats, settings.threads));
     sources.push_back(std::make_unique<PieceSource>(input, plan.bounds[i], plan.bounds[i + 1], shared));
     blocks.push_back(sources.back().get());
   }
@@ -54,24 +54,26 @@ void WriteCounted(PieceCounts& counts, const SortSettings& settings, FileWriter&
   const bool spilled =
       std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->spills.empty(); }) ||
       (settings.mode == OutputMode::kByCount && !OrderByCountFits(tables, settings.memory_budget));
-  if (!spilled) return WriteTables(tables, settings.mode, settings.memory_budget, output);
+  if (!spilled) return WriteTables(tables, settings.mode, settings.memory_budget, settings.threads, output);
   CountedSpills all = SpillEveryPiece(counts, settings.spill_directory);
   // Tables that hold no line spill nothing: there is nothing to write.
   if (all.files.empty()) return;
   MergeFiles merge_files(*all.files.front());
-  WriteSpills(all.spills, merge_files, settings.mode, settings.memory_budget, output, progress);
+  WriteSpills(all.spills, merge_files, settings.mode, settings.memory_budget, settings.threads, output, progress);
 }
 
 }  // namespace
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
-  CountPlan plan = PlanCount(input, settings.memory_budget, settings.smallest_piece, settings.counting_threads);
-  if (settings.repeats) plan.repeats = *settings.repeats;
+  const SortSettings::ForTests& for_tests = settings.for_tests;
+  CountPlan plan =
+      PlanCount(input, settings.memory_budget, settings.threads, for_tests.smallest_piece, for_tests.counting_threads);
+  if (for_tests.repeats) plan.repeats = *for_tests.repeats;
   PieceCounts counts;
   if (!plan.bounds.empty()) {
     counts = CountPieces(input, plan, settings, progress);
   } else {
-    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats));
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats, settings.threads));
     counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
     CountLines(input, input.line_format(), settings.spill_directory, *counts[0]);
   }

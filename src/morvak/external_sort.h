@@ -15,26 +15,37 @@
 #include <optional>
 #include <string>
 
+#include "base/lines/line_ends.h"
 #include "morvak/common/file_writer.h"
 #include "morvak/common/progress.h"
+#include "morvak/common/threads.h"
 #include "morvak/counting/line_table.h"
 #include "morvak/output/output_mode.h"
 #include "morvak/planning/input_file.h"
 
 namespace morvak {
 
+// How a sort runs, one value handed down to every stage: nothing below reads a setting of
+// its own. The sort job (sort_job.h) fills in what its caller left unset.
 struct SortSettings {
-  std::size_t memory_budget;
-  std::string spill_directory;  // "" for the current directory
-  // At most this many pieces are counted at once; 0 for as many as the processor has cores,
-  // up to a fixed limit and so that each piece's table gets a fair share of the budget.
-  std::size_t counting_threads = 0;
-  // A piece is never smaller than this, so a small input is counted on one thread.
-  std::uint64_t smallest_piece = std::uint64_t{4} << 20;
+  std::size_t memory_budget = 0;  // 0 at the job's door: the default for the input's size
+  std::string spill_directory;  // "" at the job's door: the output's directory
+  ThreadCount threads;  // at most this many threads at once
   OutputMode mode = OutputMode::kEveryLine;
-  // Whether the tables keep an index; unset: judged from samples of a file cut into pieces,
-  // else they do.
-  std::optional<Repeats> repeats = std::nullopt;
+  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output
+
+  // What only tests set, so that small inputs take the paths large ones take.
+  struct ForTests {
+    // At most this many pieces are counted at once, taken without looking at samples; 0 for
+    // as many as the processor has cores, up to a fixed limit and so that each piece's table
+    // gets a fair share of the budget.
+    std::size_t counting_threads = 0;
+    // A piece is never smaller than this, so a small input is counted on one thread.
+    std::uint64_t smallest_piece = std::uint64_t{4} << 20;
+    // Whether the tables keep an index; unset: judged from samples of a file cut into
+    // pieces, else they do.
+    std::optional<Repeats> repeats = std::nullopt;
+  } for_tests;
 };
 
 void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);

@@ -97,21 +97,27 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     return kExitSuccess;
   }
   if (options.merge) {
-    MergeRequest request{options.inputs, options.output, options.temp_directory, MemoryBudget(options.memory_bytes)};
+    MergeRequest request;
+    request.inputs = options.inputs;
+    request.output = options.output;
+    request.temp_directory = options.temp_directory;
+    request.memory_budget = MemoryBudget(options.memory_bytes, request.threads);
     request.mode = options.mode;
     request.line_format = options.line_format;
     RunMerge(request, progress);
     progress.Erase();
     return kExitSuccess;
   }
-  SortRequest request{options.inputs.front(), options.output, options.temp_directory, std::nullopt};
-  if (options.memory_bytes) request.memory_budget = MemoryBudget(options.memory_bytes);
-  request.mode = options.mode;
-  request.line_format = options.line_format;
-  const SortOutcome outcome = RunSort(request, progress);
+  SortSettings settings;
+  if (options.memory_bytes) settings.memory_budget = MemoryBudget(options.memory_bytes, settings.threads);
+  if (options.temp_directory) settings.spill_directory = *options.temp_directory;
+  settings.mode = options.mode;
+  settings.line_format = options.line_format;
+  const std::string& input = options.inputs.front();
+  const SortOutcome outcome = RunSort(input, options.output, settings, progress);
   progress.Erase();
   if (outcome.line_feeds_but_no_carriage_return) {
-    Report("warning: '" + request.input + "' has LF line ends but no CR; use --lf");
+    Report("warning: '" + input + "' has LF line ends but no CR; use --lf");
   }
   return kExitSuccess;
 }

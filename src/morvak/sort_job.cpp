@@ -7,44 +7,41 @@
 #include "morvak/common/file_writer.h"
 #include "morvak/common/memory_budget.h"
 #include "morvak/common/standard_stream.h"
-#include "morvak/common/threads.h"
-#include "morvak/external_sort.h"
 #include "morvak/output/output_target.h"
 #include "morvak/planning/input_file.h"
 #include "morvak/planning/standard_input.h"
 
 namespace morvak {
 
-SortOutcome RunSort(const SortRequest& request, Progress& progress) {
-  if (request.output.empty()) FailUsage("OUTPUT name is empty");
-  LimitThreadsAtOnce(request.threads);
+SortOutcome RunSort(const std::string& input_name, const std::string& output_name, SortSettings settings,
+                    Progress& progress) {
+  if (output_name.empty()) FailUsage("OUTPUT name is empty");
   // A named input is opened before anything else is done, so that a missing one ends the run
   // at once; standard input is copied once the temporary directory is known.
-  const bool standard_input = request.input == kStandardStream;
+  const bool standard_input = input_name == kStandardStream;
   std::unique_ptr<InputFile> input;
-  if (!standard_input) input = std::make_unique<InputFile>(platform::ResolveName(request.input).path, request.input, progress);
-  OutputTarget output(request.output);
-  const std::size_t memory_budget =
-      request.memory_budget ? *request.memory_budget : DefaultMemoryBudgetFor(input ? input->size() : std::nullopt);
-  SortSettings settings{
-      memory_budget,
-      request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory()};
-  settings.mode = request.mode;
-  const std::size_t buffer_size = BufferSizeFor(memory_budget);
+  if (!standard_input) input = std::make_unique<InputFile>(platform::ResolveName(input_name).path, input_name, progress);
+  OutputTarget output(output_name);
+  if (settings.memory_budget == 0) {
+    settings.memory_budget = DefaultMemoryBudgetFor(input ? input->size() : std::nullopt, settings.threads);
+  }
+  settings.spill_directory = settings.spill_directory.empty() ? output.spill_directory()
+                                                              : platform::ResolveName(settings.spill_directory).path;
+  const std::size_t buffer_size = BufferSizeFor(settings.memory_budget);
   if (standard_input) input = OpenStandardInput(settings.spill_directory, buffer_size, progress);
-  input->SetLineFormat(request.line_format);
+  input->SetLineFormat(settings.line_format);
   progress.StartReading(input->size());
-  FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size);
-  writer.SetLineFormat(request.line_format);
+  FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size, settings.threads);
+  writer.SetLineFormat(settings.line_format);
   SortInto(*input, settings, writer, progress);
   writer.Flush();
   output.Commit();
   return {input->HeldLineFeedsButNoCarriageReturn()};
 }
 
-SortOutcome RunSort(const SortRequest& request) {
+SortOutcome RunSort(const std::string& input_name, const std::string& output_name, const SortSettings& settings) {
   Progress none;
-  return RunSort(request, none);
+  return RunSort(input_name, output_name, settings, none);
 }
 
 }  // namespace morvak

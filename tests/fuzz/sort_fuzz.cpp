@@ -97,9 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // One thread, or two: enough to run the steps that hand work to helper threads, while an
     // input still starts only a few of them.
     const unsigned threads = (bytes[0] & 0x40) != 0 ? 2 : 1;
-    morvak::SortRequest request{input, in_place ? input : output, std::nullopt, kBudgets[bytes[0] % 4], threads};
-    request.mode = kModes[(bytes[0] >> 2) % 4];
-    morvak::RunSort(request);
+    morvak::SortSettings settings;
+    settings.memory_budget = kBudgets[bytes[0] % 4];
+    settings.threads = morvak::ThreadCount(threads);
+    settings.mode = kModes[(bytes[0] >> 2) % 4];
+    morvak::RunSort(input, in_place ? input : output, settings);
   } catch (const morvak::Failure& failure) {
     Mismatch("the sort failed: " + failure.message());
   }

@@ -123,8 +123,11 @@ TEST(MorvakLfFormatTest, SmallInputsGiveThePeersBytesInEveryMode) {
     ExpectLikeThePeers(dir, input.text, "- < in", std::string(input.what) + ", standard input");
     // Spilled: a table of a few bytes spills at almost every line.
     for (const Mode& mode : kModes) {
-      morvak::SortSettings settings{16, dir.path(), 1};
+      morvak::SortSettings settings;
+      settings.memory_budget = 16;
+      settings.spill_directory = dir.path();
       settings.mode = mode.mode;
+      settings.for_tests.counting_threads = 1;
       const std::string spilled = SortFileInProcess(dir / "in", dir / "out", settings, lines::LineFormat::kLineFeed);
       EXPECT_TRUE(SameBytes(spilled, Expected(input.text, mode.options))) << input.what << ", spilled, " << mode.options;
     }

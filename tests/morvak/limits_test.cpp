@@ -209,9 +209,10 @@ TEST(MorvakLimitsTest, SmallInputHasABudgetThatHoldsItWhole) {
   const RunResult result = RunMorvak({"-T", dir / "nowhere", dir / "in", dir / "out"});
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
   EXPECT_TRUE(SameFile(dir / "out", lines));  // made in byte order
-  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(64 * 1024), 8 * kMebibyte);
-  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(64 * 1024 + 1), morvak::MemoryBudget(std::nullopt));
-  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(std::nullopt), morvak::MemoryBudget(std::nullopt));
+  morvak::ThreadCount threads;
+  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(64 * 1024, threads), 8 * kMebibyte);
+  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(64 * 1024 + 1, threads), morvak::MemoryBudget(std::nullopt, threads));
+  EXPECT_EQ(morvak::DefaultMemoryBudgetFor(std::nullopt, threads), morvak::MemoryBudget(std::nullopt, threads));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string SortFileInProcess(const std::string& input, const std::string& outpu
   file.SetLineFormat(format);
   const platform::OpenResult out = platform::CreateOrTruncateForWriting(output);
   {
-    morvak::FileWriter writer(out.fd, "cannot write", "out", 4096);
+    morvak::FileWriter writer(out.fd, "cannot write", "out", 4096, settings.threads);
     writer.SetLineFormat(format);
     morvak::SortInto(file, settings, writer, none);
     writer.Flush();

@@ -90,9 +90,11 @@ class MorvakGeneratedModesTest : public ::testing::Test {
   }
 
   std::string SortedInPieces(OutputMode mode, std::size_t threads, std::size_t memory_budget, morvak::Repeats repeats) {
-    morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
+    morvak::SortSettings settings;
+    settings.memory_budget = memory_budget;
+    settings.spill_directory = dir_.path();
     settings.mode = mode;
-    settings.repeats = repeats;
+    settings.for_tests = {threads, 1, repeats};
     return SortFileInProcess(dir_ / "in", dir_ / "pieces", settings);
   }
 

@@ -11,11 +11,13 @@
 
 namespace morvak {
 
-FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size)
+FileWriter::FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size,
+                       ThreadCount threads)
     : fd_(fd),
       write_action_(std::move(write_action)),
       display_name_(std::move(display_name)),
       buffer_size_(buffer_size),
+      threads_(threads),
       buffer_(new char[buffer_size]) {}
 
 FileWriter::~FileWriter() {
@@ -66,7 +68,7 @@ void FileWriter::WriteThrough(const char* bytes, std::size_t size) {
 void FileWriter::HandOver() {
   FinishPending();
   if (filled_ == 0) return;
-  if (overlapped_ == Overlap::kNotDecided) overlapped_ = ThreadsAtOnce() > 1 ? Overlap::kYes : Overlap::kNo;
+  if (overlapped_ == Overlap::kNotDecided) overlapped_ = threads_.AtOnce() > 1 ? Overlap::kYes : Overlap::kNo;
   if (overlapped_ == Overlap::kNo) return WriteHere();
   if (spare_ == nullptr) spare_.reset(new char[buffer_size_]);
   std::swap(buffer_, spare_);

@@ -16,12 +16,14 @@
 #include <thread>
 
 #include "base/lines/line_ends.h"
+#include "morvak/common/threads.h"
 
 namespace morvak {
 
 class FileWriter {
  public:
-  FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size);
+  FileWriter(int fd, std::string write_action, std::string display_name, std::size_t buffer_size,
+             ThreadCount threads);
   // Waits for a block still being written; a failure of it is not reported any more.
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
@@ -65,6 +67,7 @@ class FileWriter {
   std::string write_action_;
   std::string display_name_;
   std::size_t buffer_size_;
+  ThreadCount threads_;
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
   enum class Overlap { kNotDecided, kYes, kNo };

@@ -5,7 +5,6 @@
 #include "base/platform/physical_memory.h"
 #include "base/platform/resource_limits.h"
 #include "base/platform/thread_stack.h"
-#include "morvak/common/threads.h"
 
 namespace morvak {
 namespace {
@@ -35,19 +34,19 @@ std::size_t StackBytesFor(unsigned threads) {
 
 // Holds the threads a sort runs at once to as many as have their stacks fit a share of
 // `limit`: one, with no stack beside the caller's, when not even two do.
-void FitThreadsTo(std::size_t limit) {
-  unsigned threads = ThreadsAtOnce();
-  while (threads > 1 && StackBytesFor(threads) > limit / kStackShareDivisor) --threads;
-  LimitThreadsAtOnce(threads);
+void FitThreadsTo(std::size_t limit, ThreadCount& threads) {
+  unsigned fitting = threads.AtOnce();
+  while (fitting > 1 && StackBytesFor(fitting) > limit / kStackShareDivisor) --fitting;
+  threads.Lower(fitting);
 }
 
 // A limit on address space or data also holds the program and the threads' stacks, which
 // are fitted to it first.
-std::size_t AvailableMemory() {
+std::size_t AvailableMemory(ThreadCount& threads) {
   std::size_t available = platform::PhysicalMemoryBytes();
   if (const std::optional<std::size_t> limit = platform::AddressSpaceLimit()) {
-    FitThreadsTo(*limit);
-    const std::size_t beside = kProgramRoom + StackBytesFor(ThreadsAtOnce());
+    FitThreadsTo(*limit, threads);
+    const std::size_t beside = kProgramRoom + StackBytesFor(threads.AtOnce());
     const std::size_t left = *limit > beside ? *limit - beside : 0;
     if (available == 0 || left < available) available = std::max<std::size_t>(left, 1);
   }
@@ -65,14 +64,14 @@ std::size_t DefaultMemoryBudget(std::size_t available) {
   return std::max(std::min(share, available / kLargestShareDivisor), kMinimumMemoryBudget);
 }
 
-std::size_t MemoryBudget(std::optional<std::size_t> requested) {
+std::size_t MemoryBudget(std::optional<std::size_t> requested, ThreadCount& threads) {
   if (requested) return std::max(*requested, kMinimumMemoryBudget);
-  return DefaultMemoryBudget(AvailableMemory());
+  return DefaultMemoryBudget(AvailableMemory(threads));
 }
 
-std::size_t DefaultMemoryBudgetFor(std::optional<std::uint64_t> input_size) {
+std::size_t DefaultMemoryBudgetFor(std::optional<std::uint64_t> input_size, ThreadCount& threads) {
   if (input_size && *input_size <= kLargestSmallInput) return kSmallInputBudget;
-  return MemoryBudget(std::nullopt);
+  return MemoryBudget(std::nullopt, threads);
 }
 
 std::size_t BufferSizeFor(std::size_t memory_budget) {

@@ -42,8 +42,8 @@ std::vector<std::size_t> PartStarts(std::span<const CountedLine> lines, std::siz
 
 }  // namespace
 
-std::size_t JoinEqualNeighbours(std::span<CountedLine> lines) {
-  const std::size_t threads = StageThreads();
+std::size_t JoinEqualNeighbours(std::span<CountedLine> lines, ThreadCount thread_count) {
+  const std::size_t threads = thread_count.ForStage();
   const std::size_t parts = std::clamp<std::size_t>(lines.size() / kSmallestPart, 1, threads);
   const std::vector<std::size_t> starts = PartStarts(lines, parts);
   std::vector<std::size_t> kept(parts);

@@ -8,10 +8,11 @@
 #include <span>
 
 #include "morvak/common/counted_line.h"
+#include "morvak/common/threads.h"
 
 namespace morvak {
 
 // Returns how many lines are left.
-std::size_t JoinEqualNeighbours(std::span<CountedLine> lines);
+std::size_t JoinEqualNeighbours(std::span<CountedLine> lines, ThreadCount threads);
 
 }  // namespace morvak

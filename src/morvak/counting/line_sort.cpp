@@ -230,10 +230,10 @@ void Scatter(const CountedLine* first, const CountedLine* last, PairCounts place
 }
 
 template <typename Keys>
-void Sort(std::span<CountedLine> lines) {
+void Sort(std::span<CountedLine> lines, ThreadCount thread_count) {
   CountedLine* const first = lines.data();
   CountedLine* const last = first + lines.size();
-  const unsigned threads = lines.size() < kParallelLines ? 1 : StageThreads();
+  const unsigned threads = lines.size() < kParallelLines ? 1 : thread_count.ForStage();
   if (threads == 1) {
     LoadKeys<Keys>(first, last, 0);
     Ranges pending;
@@ -250,7 +250,7 @@ void Sort(std::span<CountedLine> lines) {
 }
 
 template <typename Keys>
-void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted) {
+void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount thread_count) {
   std::vector<PairCounts> counts(parts.size());
   {
     TaskThreads threads;
@@ -277,19 +277,20 @@ void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sor
     if (group_starts[value] == group_starts[value + 1]) continue;
     groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys> - 1});
   }
-  SortInParallel<Keys>(std::move(groups), StageThreads());
+  SortInParallel<Keys>(std::move(groups), thread_count.ForStage());
 }
 
 }  // namespace
 
-void SortLines(std::span<CountedLine> lines, Counts counts) {
-  if (counts == Counts::kAllOne) return Sort<TwoWordKeys>(lines);
-  Sort<OneWordKeys>(lines);
+void SortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts) {
+  if (counts == Counts::kAllOne) return Sort<TwoWordKeys>(lines, threads);
+  Sort<OneWordKeys>(lines, threads);
 }
 
-void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, Counts counts) {
-  if (counts == Counts::kAllOne) return SortInto<TwoWordKeys>(parts, sorted);
-  SortInto<OneWordKeys>(parts, sorted);
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
+                   Counts counts) {
+  if (counts == Counts::kAllOne) return SortInto<TwoWordKeys>(parts, sorted, threads);
+  SortInto<OneWordKeys>(parts, sorted, threads);
 }
 
 }  // namespace morvak

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvak/common/counted_line.h"
+#include "morvak/common/threads.h"
 
 namespace morvak {
 
@@ -18,12 +19,13 @@ namespace morvak {
 // most lines of such a table a second look at their bytes; they are set back to one after.
 enum class Counts { kAny, kAllOne };
 
-void SortLines(std::span<CountedLine> lines, Counts counts = Counts::kAny);
+// A large array is sorted on `threads`' ForStage threads.
+void SortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts = Counts::kAny);
 // Sorts the lines of several arrays into `sorted`, which has room for all of them; the
 // arrays' `scratch` is overwritten, and with Counts::kAllOne their counts too. Each array is
 // split by its lines' first two bytes on a thread of its own, straight into their places in
 // `sorted`, and the groups are then sorted on threads.
-void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted,
+void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
                    Counts counts = Counts::kAny);
 
 }  // namespace morvak

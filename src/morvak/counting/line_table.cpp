@@ -167,11 +167,11 @@ void LineTable::FoldSlotCounts() {
   }
 }
 
-std::span<const CountedLine> LineTable::SortedLines() {
+std::span<const CountedLine> LineTable::SortedLines(ThreadCount threads) {
   FoldSlotCounts();
   // A table without an index holds every line once, counted once.
-  SortLines({lines_.get(), size_}, indexed() ? Counts::kAny : Counts::kAllOne);
-  if (!indexed()) size_ = JoinEqualNeighbours({lines_.get(), size_});
+  SortLines({lines_.get(), size_}, threads, indexed() ? Counts::kAny : Counts::kAllOne);
+  if (!indexed()) size_ = JoinEqualNeighbours({lines_.get(), size_}, threads);
   return {lines_.get(), size_};
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "morvak/common/counted_line.h"
+#include "morvak/common/threads.h"
 #include "morvak/counting/byte_arena.h"
 #include "morvak/counting/line_hash.h"
 #include "morvak/counting/page_array.h"
@@ -44,8 +45,8 @@ class LineTable {
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
   // overwrites its hashes (and joins the equal lines of a table without an index), so only
-  // Clear may follow.
-  std::span<const CountedLine> SortedLines();
+  // Clear may follow. A large table is sorted on several of `threads`.
+  std::span<const CountedLine> SortedLines(ThreadCount threads);
   // The distinct lines in the order they were first met, valid until Clear, for the caller to
   // reorder and to use their `scratch`; a table without an index gives up every line it was
   // given, equal ones apart. Gives up the index, so that whoever gathers the lines of several

@@ -28,13 +28,13 @@ void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
 
 }  // namespace
 
-PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats)
-    : table(memory_budget, repeats), buffer_size(BufferSizeFor(memory_budget)) {}
+PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads)
+    : table(memory_budget, repeats), threads(threads), buffer_size(BufferSizeFor(memory_budget)) {}
 
 void SpillTable(PieceCount& count, const std::string& directory) {
   if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);
-  SpillWriter writer(*count.spill_file, count.buffer_size);
-  AppendInOrder(count.table.SortedLines(), writer);
+  SpillWriter writer(*count.spill_file, count.buffer_size, count.threads);
+  AppendInOrder(count.table.SortedLines(count.threads), writer);
   count.spills.push_back(writer.Finish());
   count.table.Clear();
 }

@@ -22,8 +22,9 @@ using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
 
 // The lines one piece has counted: those in its table, and the spills it wrote before.
 struct PieceCount {
-  PieceCount(std::size_t memory_budget, Repeats repeats);
+  PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads);
   LineTable table;
+  ThreadCount threads;  // the sort's, for sorting the table and writing its spills
   std::unique_ptr<SpillFile> spill_file;
   std::size_t buffer_size;  // of the input block and of a spill's writer
   Spills spills;

@@ -86,12 +86,12 @@ void MergeInputs(Inputs& inputs, bool join, LineSink& sink) {
 
 // The merged counted lines ordered by count: held in half the budget, and when they do not
 // fit, spilled ordered by count and the spills merged by count.
-void MergeByCount(Inputs& inputs, const std::string& spill_directory, std::size_t memory_budget, FileWriter& output,
-                  Progress& progress) {
+void MergeByCount(Inputs& inputs, const std::string& spill_directory, std::size_t memory_budget, ThreadCount threads,
+                  FileWriter& output, Progress& progress) {
   SpillFile spill_file(spill_directory);
-  CountSpills by_count(memory_budget / 2, spill_file);
+  CountSpills by_count(memory_budget / 2, threads, spill_file);
   MergeInputs(inputs, true, by_count);
-  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, output);
+  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, threads, output);
   const std::vector<Spill> spills = by_count.TakeSpills();
   // Spills hold no descriptor, so all of them are merged at once.
   const std::size_t buffer_size =
@@ -116,12 +116,13 @@ void RunMerge(const MergeRequest& request, Progress& progress) {
   if (request.output.empty()) FailUsage("OUTPUT name is empty");
   Inputs inputs = OpenInputs(request, progress);
   OutputTarget output(request.output);
-  FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget));
+  FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget),
+                    request.threads);
   writer.SetLineFormat(request.line_format);
   if (request.mode == OutputMode::kByCount) {
     const std::string spill_directory =
         request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory();
-    MergeByCount(inputs, spill_directory, request.memory_budget, writer, progress);
+    MergeByCount(inputs, spill_directory, request.memory_budget, request.threads, writer, progress);
   } else {
     LaidOutLines sink(writer, LayoutOf(request.mode));
     MergeInputs(inputs, request.mode != OutputMode::kEveryLine, sink);

@@ -14,6 +14,7 @@
 
 #include "base/lines/line_ends.h"
 #include "morvak/common/progress.h"
+#include "morvak/common/threads.h"
 #include "morvak/output/output_mode.h"
 
 namespace morvak {
@@ -22,7 +23,8 @@ struct MergeRequest {
   std::vector<std::string> inputs;
   std::string output;
   std::optional<std::string> temp_directory;  // for the spills of an order by count; default: the output's directory
-  std::size_t memory_budget;
+  std::size_t memory_budget = 0;
+  ThreadCount threads;  // at most this many threads at once
   OutputMode mode = OutputMode::kEveryLine;
   lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output
 };

@@ -64,7 +64,8 @@ std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines) {
 
 // The lines are gathered in count order a block at a time, fetched ahead, as they lie all
 // over memory.
-void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output) {
+void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, ThreadCount threads,
+                  FileWriter& output) {
   const std::vector<std::uint64_t> places = PlacesByCount(lines);
   const std::size_t gathered =
       std::clamp(memory_budget / kGatherBudgetShare / sizeof(CountedLine), kFewestGathered, kMostGathered);
@@ -76,12 +77,13 @@ void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget,
     WalkPrefetching(
         start, end, [&](std::size_t i) { return &lines[places[i]]; },
         [&](std::size_t i) { block.push_back(lines[places[i]]); });
-    WriteSortedLines(block, RecordLayout::kCounted, memory_budget, output);
+    WriteSortedLines(block, RecordLayout::kCounted, memory_budget, threads, output);
   }
 }
 
-CountSpills::CountSpills(std::size_t memory_budget, SpillFile& spill_file)
+CountSpills::CountSpills(std::size_t memory_budget, ThreadCount threads, SpillFile& spill_file)
     : budget_(memory_budget),
+      threads_(threads),
       spill_file_(spill_file),
       arena_(ByteArena::ChunkSizeWithin(memory_budget)) {}
 
@@ -109,7 +111,7 @@ void CountSpills::AppendLine(std::string_view line, std::uint64_t count) {
 }
 
 void CountSpills::SpillHeld() {
-  SpillWriter writer(spill_file_, BufferSizeFor(budget_));
+  SpillWriter writer(spill_file_, BufferSizeFor(budget_), threads_);
   const std::vector<std::uint64_t> places = PlacesByCount(lines_);
   WalkPrefetching(
       0, places.size(), [&](std::size_t i) { return lines_[places[i]].bytes; },

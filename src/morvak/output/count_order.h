@@ -15,6 +15,7 @@
 #include "morvak/common/counted_line.h"
 #include "morvak/common/file_writer.h"
 #include "morvak/common/line_sink.h"
+#include "morvak/common/threads.h"
 #include "morvak/counting/byte_arena.h"
 #include "morvak/spills/spill_file.h"
 
@@ -27,12 +28,13 @@ inline constexpr std::size_t kPlacesBytesPerLine = 2 * sizeof(std::uint64_t);
 // REQUIRES (for both): the lines are distinct and in byte order.
 std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines);
 // Writes the lines by count as counted records (line_records.h).
-void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, FileWriter& output);
+void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, ThreadCount threads,
+                  FileWriter& output);
 
 class CountSpills final : public LineSink {
  public:
   // Spills go to the end of `spill_file`, which no one else writes to meanwhile.
-  CountSpills(std::size_t memory_budget, SpillFile& spill_file);
+  CountSpills(std::size_t memory_budget, ThreadCount threads, SpillFile& spill_file);
 
   // REQUIRES: lines come distinct and in byte order.
   void AppendLine(std::string_view line, std::uint64_t count) override;
@@ -48,6 +50,7 @@ class CountSpills final : public LineSink {
   void SpillHeld();
 
   std::size_t budget_;
+  ThreadCount threads_;
   SpillFile& spill_file_;
   ByteArena arena_;
   std::vector<CountedLine> lines_;

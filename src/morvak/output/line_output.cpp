@@ -124,8 +124,8 @@ void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view lin
 }
 
 void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
-                      FileWriter& output) {
-  const unsigned threads = StageThreads();
+                      ThreadCount thread_count, FileWriter& output) {
+  const unsigned threads = thread_count.ForStage();
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
   const std::string_view line_end = output.line_end();
   GroupBatch batches[2] = {GroupBatch(threads, layout, line_end, limit), GroupBatch(threads, layout, line_end, limit)};

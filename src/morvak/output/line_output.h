@@ -13,13 +13,14 @@
 #include "morvak/common/file_writer.h"
 #include "morvak/common/line_records.h"
 #include "morvak/common/line_sink.h"
+#include "morvak/common/threads.h"
 
 namespace morvak {
 
 // REQUIRES: the lines are distinct, unless every copy is written (a line written `a` times
 // and then `b` times gives the bytes of it written `a + b` times).
 void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
-                      FileWriter& output);
+                      ThreadCount threads, FileWriter& output);
 
 // Puts the records of the lines, in the layout and ending in `line_end`, at `at`, which has
 // room for all of them.

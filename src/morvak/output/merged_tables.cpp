@@ -224,9 +224,9 @@ class SegmentBatch {
 }  // namespace
 
 void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, RecordLayout layout,
-                       std::size_t memory_budget, FileWriter& output) {
+                       std::size_t memory_budget, ThreadCount thread_count, FileWriter& output) {
   if (tables.empty()) return;
-  const unsigned threads = StageThreads();
+  const unsigned threads = thread_count.ForStage();
   const std::size_t limit =
       std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestSegmentBytes, kLargestSegmentBytes);
   const std::string_view line_end = output.line_end();

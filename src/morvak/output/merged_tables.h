@@ -16,11 +16,12 @@
 #include "morvak/common/counted_line.h"
 #include "morvak/common/file_writer.h"
 #include "morvak/common/line_records.h"
+#include "morvak/common/threads.h"
 
 namespace morvak {
 
 // REQUIRES: each table's lines are distinct and in byte order.
 void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, RecordLayout layout,
-                       std::size_t memory_budget, FileWriter& output);
+                       std::size_t memory_budget, ThreadCount threads, FileWriter& output);
 
 }  // namespace morvak

@@ -7,26 +7,26 @@
 namespace morvak {
 namespace {
 
-void MergeByCount(Spills& spills, MergeFiles& files, std::size_t memory_budget, FileWriter& output,
-                  Progress& progress) {
+void MergeByCount(Spills& spills, MergeFiles& files, std::size_t memory_budget, ThreadCount threads,
+                  FileWriter& output, Progress& progress) {
   const std::size_t half = memory_budget / 2;
-  MergeInPasses(spills, files, half, progress, MergeSpills, LastPass::kEvery);
-  CountSpills by_count(half, files.Without(spills));
+  MergeInPasses(spills, files, half, threads, progress, MergeSpills, LastPass::kEvery);
+  CountSpills by_count(half, threads, files.Without(spills));
   MergeGroup(spills.begin(), spills.end(), half, progress, MergeSpills, by_count);
   for (const Spill& spill : spills) spill.file->Release(spill);
-  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, output);
+  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, threads, output);
   Spills count_spills = by_count.TakeSpills();
   LaidOutLines sink(output, RecordLayout::kCounted);
-  MergeAll(count_spills, files, memory_budget, progress, MergeSpillsByCount, sink);
+  MergeAll(count_spills, files, memory_budget, threads, progress, MergeSpillsByCount, sink);
 }
 
 }  // namespace
 
-void WriteSpills(Spills& spills, MergeFiles& files, OutputMode mode, std::size_t memory_budget, FileWriter& output,
-                 Progress& progress) {
-  if (mode == OutputMode::kByCount) return MergeByCount(spills, files, memory_budget, output, progress);
+void WriteSpills(Spills& spills, MergeFiles& files, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+                 FileWriter& output, Progress& progress) {
+  if (mode == OutputMode::kByCount) return MergeByCount(spills, files, memory_budget, threads, output, progress);
   LaidOutLines sink(output, LayoutOf(mode));
-  MergeAll(spills, files, memory_budget, progress, MergeSpills, sink);
+  MergeAll(spills, files, memory_budget, threads, progress, MergeSpills, sink);
 }
 
 }  // namespace morvak

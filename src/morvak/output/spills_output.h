@@ -15,7 +15,7 @@
 
 namespace morvak {
 
-void WriteSpills(Spills& spills, MergeFiles& files, OutputMode mode, std::size_t memory_budget, FileWriter& output,
-                 Progress& progress);
+void WriteSpills(Spills& spills, MergeFiles& files, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+                 FileWriter& output, Progress& progress);
 
 }  // namespace morvak

@@ -22,12 +22,13 @@ constexpr std::size_t kGatheredShare = 8;
 // The lines of several tables, sorted into one array and written. Lines that several tables
 // hold stand next to each other, each with its table's count, and are joined when each
 // distinct line is written once.
-void WriteGathered(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
+void WriteGathered(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+                   FileWriter& output) {
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(tables.size());
   {
-    TaskThreads threads;
-    for (std::size_t i = 0; i < tables.size(); ++i) threads.Run([&, i] { taken[i] = tables[i]->TakeLines(); });
+    TaskThreads tasks;
+    for (std::size_t i = 0; i < tables.size(); ++i) tasks.Run([&, i] { taken[i] = tables[i]->TakeLines(); });
   }
   std::size_t total = 0;
   for (const auto& lines : taken) total += lines.size();
@@ -35,34 +36,36 @@ void WriteGathered(std::span<LineTable* const> tables, OutputMode mode, std::siz
   const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
   // Tables without an index hold every line counted once.
   const bool none_indexed = std::none_of(tables.begin(), tables.end(), [](const LineTable* table) { return table->indexed(); });
-  SortLinesInto(taken, sorted.get(), none_indexed ? Counts::kAllOne : Counts::kAny);
+  SortLinesInto(taken, sorted.get(), threads, none_indexed ? Counts::kAllOne : Counts::kAny);
   std::span<CountedLine> lines(sorted.get(), total);
-  if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines));
-  if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, output);
-  WriteSortedLines(lines, LayoutOf(mode), memory_budget, output);
+  if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines, threads));
+  if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, threads, output);
+  WriteSortedLines(lines, LayoutOf(mode), memory_budget, threads, output);
 }
 
 // The lines of one table.
-void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
-  if (mode == OutputMode::kByCount) return WriteByCount(table.SortedLines(), memory_budget, output);
-  WriteSortedLines(table.SortedLines(), LayoutOf(mode), memory_budget, output);
+void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+                FileWriter& output) {
+  if (mode == OutputMode::kByCount) return WriteByCount(table.SortedLines(threads), memory_budget, threads, output);
+  WriteSortedLines(table.SortedLines(threads), LayoutOf(mode), memory_budget, threads, output);
 }
 
 }  // namespace
 
-void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, FileWriter& output) {
-  if (tables.size() == 1) return WriteTable(*tables[0], mode, memory_budget, output);
+void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+                 FileWriter& output) {
+  if (tables.size() == 1) return WriteTable(*tables[0], mode, memory_budget, threads, output);
   std::size_t total = 0;
   for (const LineTable* table : tables) total += table->size();
   if (mode == OutputMode::kByCount || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
-    return WriteGathered(tables, mode, memory_budget, output);
+    return WriteGathered(tables, mode, memory_budget, threads, output);
   }
   std::vector<std::span<const CountedLine>> sorted(tables.size());
   {
-    TaskThreads threads;
-    for (std::size_t i = 0; i < tables.size(); ++i) threads.Run([&, i] { sorted[i] = tables[i]->SortedLines(); });
+    TaskThreads tasks;
+    for (std::size_t i = 0; i < tables.size(); ++i) tasks.Run([&, i] { sorted[i] = tables[i]->SortedLines(threads); });
   }
-  WriteMergedTables(sorted, LayoutOf(mode), memory_budget, output);
+  WriteMergedTables(sorted, LayoutOf(mode), memory_budget, threads, output);
 }
 
 bool OrderByCountFits(std::span<LineTable* const> tables, std::size_t memory_budget) {

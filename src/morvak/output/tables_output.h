@@ -15,7 +15,8 @@
 
 namespace morvak {
 
-void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, FileWriter& output);
+void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+                 FileWriter& output);
 
 // Whether the tables' lines, gathered into one array when there are several, and the places
 // that order them by count fit the budget beside the tables.

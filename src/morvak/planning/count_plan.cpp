@@ -5,7 +5,6 @@
 
 #include "base/platform/resource_limits.h"
 #include "morvak/common/failure.h"
-#include "morvak/common/threads.h"
 #include "morvak/planning/piece_bounds.h"
 #include "morvak/planning/piece_plan.h"
 
@@ -22,12 +21,12 @@ constexpr std::size_t kSmallestPieceBudget = std::size_t{64} << 20;
 
 // Each piece may spill into a file of its own, so there are no more pieces than the limit on
 // open files leaves room for.
-std::size_t CountingThreads(std::size_t memory_budget, std::size_t counting_threads) {
+std::size_t CountingThreads(std::size_t memory_budget, ThreadCount threads, std::size_t counting_threads) {
   const std::optional<std::size_t> open_files = platform::OpenFilesLimit();
   const std::size_t spill_files = open_files && *open_files > kKeptDescriptors ? *open_files - kKeptDescriptors : 1;
   if (counting_threads != 0) return std::min(counting_threads, spill_files);
-  const std::size_t threads = StageThreads();
-  return std::max<std::size_t>(1, std::min({threads, memory_budget / kSmallestPieceBudget, spill_files}));
+  const std::size_t stage_threads = threads.ForStage();
+  return std::max<std::size_t>(1, std::min({stage_threads, memory_budget / kSmallestPieceBudget, spill_files}));
 }
 
 // The plan for counting the file in `pieces`, when that pays. The plan looks at places past a
@@ -51,12 +50,12 @@ CountPlan PlanPieces(const InputFile& input, std::uint64_t size, std::size_t pie
 
 }  // namespace
 
-CountPlan PlanCount(const InputFile& input, std::size_t memory_budget, std::uint64_t smallest_piece,
-                    std::size_t counting_threads) {
+CountPlan PlanCount(const InputFile& input, std::size_t memory_budget, ThreadCount threads,
+                    std::uint64_t smallest_piece, std::size_t counting_threads) {
   const std::optional<std::uint64_t> size = input.size();
   if (!size || *size / smallest_piece <= 1) return {};
   const auto pieces = static_cast<std::size_t>(
-      std::min<std::uint64_t>(CountingThreads(memory_budget, counting_threads), *size / smallest_piece));
+      std::min<std::uint64_t>(CountingThreads(memory_budget, threads, counting_threads), *size / smallest_piece));
   if (pieces <= 1) return {};
   return PlanPieces(input, *size, pieces, memory_budget, counting_threads);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "morvak/common/threads.h"
 #include "morvak/counting/line_table.h"
 #include "morvak/planning/input_file.h"
 
@@ -27,7 +28,7 @@ struct CountPlan {
 // `counting_threads`: at most this many pieces; 0 for as many as the processor has cores, up
 // to a fixed limit and so that each piece's table gets a fair share of the budget. A number
 // given is taken as it is, without looking at samples.
-CountPlan PlanCount(const InputFile& input, std::size_t memory_budget, std::uint64_t smallest_piece,
-                    std::size_t counting_threads);
+CountPlan PlanCount(const InputFile& input, std::size_t memory_budget, ThreadCount threads,
+                    std::uint64_t smallest_piece, std::size_t counting_threads);
 
 }  // namespace morvak

@@ -20,8 +20,8 @@ std::size_t FanIn(std::size_t memory_budget) {
 
 // Merges the spills from `first` to `last` into one spill in `into` and gives their space back.
 Spill MergeInto(SpillFile& into, Spills::iterator first, Spills::iterator last, std::size_t memory_budget,
-                Progress& progress, MergeOrder merge) {
-  SpillWriter writer(into, BufferSizeFor(memory_budget));
+                ThreadCount threads, Progress& progress, MergeOrder merge) {
+  SpillWriter writer(into, BufferSizeFor(memory_budget), threads);
   MergeGroup(first, last, memory_budget, progress, merge, writer);
   const Spill merged = writer.Finish();
   for (auto spill = first; spill != last; ++spill) spill->file->Release(*spill);
@@ -59,8 +59,8 @@ void MergeGroup(Spills::iterator first, Spills::iterator last, std::size_t memor
 
 // A pass merges groups of about equal number; the last, unless it must merge every spill,
 // only as many groups as bring the spills down to what one merge reads.
-void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget, Progress& progress, MergeOrder merge,
-                   LastPass last_pass) {
+void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget, ThreadCount threads,
+                   Progress& progress, MergeOrder merge, LastPass last_pass) {
   const std::size_t fan_in = FanIn(memory_budget);
   while (spills.size() > fan_in) {
     SpillFile& into = files.Without(spills);
@@ -71,7 +71,8 @@ void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget,
       const auto end = spills.begin() + static_cast<std::ptrdiff_t>(enough * fan_in);
       Spills merged;
       for (auto first = spills.begin(); first != end; first += static_cast<std::ptrdiff_t>(fan_in)) {
-        merged.push_back(MergeInto(into, first, first + static_cast<std::ptrdiff_t>(fan_in), memory_budget, progress, merge));
+        merged.push_back(
+            MergeInto(into, first, first + static_cast<std::ptrdiff_t>(fan_in), memory_budget, threads, progress, merge));
       }
       spills.erase(spills.begin(), end);
       spills.insert(spills.end(), merged.begin(), merged.end());
@@ -81,16 +82,17 @@ void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget,
     for (std::size_t group = 0, first = 0; group < groups; ++group) {
       const std::size_t last = (group + 1) * spills.size() / groups;
       merged.push_back(MergeInto(into, spills.begin() + static_cast<std::ptrdiff_t>(first),
-                                 spills.begin() + static_cast<std::ptrdiff_t>(last), memory_budget, progress, merge));
+                                 spills.begin() + static_cast<std::ptrdiff_t>(last), memory_budget, threads, progress,
+                                 merge));
       first = last;
     }
     spills = std::move(merged);
   }
 }
 
-void MergeAll(Spills& spills, MergeFiles& files, std::size_t memory_budget, Progress& progress, MergeOrder merge,
-              LineSink& sink) {
-  MergeInPasses(spills, files, memory_budget, progress, merge, LastPass::kFewest);
+void MergeAll(Spills& spills, MergeFiles& files, std::size_t memory_budget, ThreadCount threads, Progress& progress,
+              MergeOrder merge, LineSink& sink) {
+  MergeInPasses(spills, files, memory_budget, threads, progress, merge, LastPass::kFewest);
   MergeGroup(spills.begin(), spills.end(), memory_budget, progress, merge, sink);
 }
 

@@ -12,6 +12,7 @@
 
 #include "morvak/common/line_sink.h"
 #include "morvak/common/progress.h"
+#include "morvak/common/threads.h"
 #include "morvak/spills/spill_file.h"
 
 namespace morvak {
@@ -45,12 +46,12 @@ enum class LastPass { kFewest, kEvery };
 
 // Merges the spills in passes until one merge can read them all; `spills` are then the
 // merged ones.
-void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget, Progress& progress, MergeOrder merge,
-                   LastPass last_pass);
+void MergeInPasses(Spills& spills, MergeFiles& files, std::size_t memory_budget, ThreadCount threads,
+                   Progress& progress, MergeOrder merge, LastPass last_pass);
 
 // Merges the spills into `sink` within `memory_budget`, in passes first when there are more
 // than one merge can read.
-void MergeAll(Spills& spills, MergeFiles& files, std::size_t memory_budget, Progress& progress, MergeOrder merge,
-              LineSink& sink);
+void MergeAll(Spills& spills, MergeFiles& files, std::size_t memory_budget, ThreadCount threads, Progress& progress,
+              MergeOrder merge, LineSink& sink);
 
 }  // namespace morvak

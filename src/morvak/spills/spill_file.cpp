@@ -43,10 +43,10 @@ void SpillFile::Release(const Spill& spill) {
   if (unreleased_ == 0) end_ = 0;
 }
 
-SpillWriter::SpillWriter(SpillFile& file, std::size_t buffer_size)
+SpillWriter::SpillWriter(SpillFile& file, std::size_t buffer_size, ThreadCount threads)
     : file_(file),
       offset_(file.end_),
-      writer_(file.fd(), "cannot write temporary file in", file.directory(), buffer_size) {
+      writer_(file.fd(), "cannot write temporary file in", file.directory(), buffer_size, threads) {
   const platform::SystemError error = platform::SetPosition(file.fd(), offset_);
   if (error != 0) FailOnFile("cannot write temporary file in", file.directory(), error);
 }

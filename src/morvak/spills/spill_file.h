@@ -58,7 +58,7 @@ class SpillFile {
 // Writes one spill at the end of a spill file. Only one writer at a time may write to a file.
 class SpillWriter final : public LineSink {
  public:
-  SpillWriter(SpillFile& file, std::size_t buffer_size);
+  SpillWriter(SpillFile& file, std::size_t buffer_size, ThreadCount threads);
 
   void AppendLine(std::string_view line, std::uint64_t count) override;
   // Writes what is buffered and gives the spill written.

@@ -43,10 +43,10 @@ void ExpectSortedCountedOnce(const std::vector<std::string>& lines, const std::s
     parts[i % kParts].push_back(counted.back());
     expected.emplace_back(lines[i], 1);
   }
-  morvak::SortLines(counted, morvak::Counts::kAllOne);
+  morvak::SortLines(counted, morvak::ThreadCount(), morvak::Counts::kAllOne);
   ExpectSortedCounts(counted, expected, name + " counted once");
   std::vector<morvak::CountedLine> into(lines.size());
-  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::Counts::kAllOne);
+  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount(), morvak::Counts::kAllOne);
   ExpectSortedCounts(into, expected, name + " counted once, from three parts");
 }
 
@@ -63,10 +63,10 @@ void ExpectSorted(const std::vector<std::string>& lines, const std::string& name
     parts[i % kParts].push_back(counted.back());
     expected.emplace_back(lines[i], i);
   }
-  morvak::SortLines(counted);
+  morvak::SortLines(counted, morvak::ThreadCount());
   ExpectSortedCounts(counted, expected, name);
   std::vector<morvak::CountedLine> into(lines.size());
-  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data());
+  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
   ExpectSortedCounts(into, expected, name + " from three parts");
 }
 

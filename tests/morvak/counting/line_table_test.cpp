@@ -83,7 +83,7 @@ TEST(LineTableTest, TableWithoutIndexJoinsEqualLinesWhenSorted) {
   EXPECT_EQ(table.size(), 3 * lines.size());
   std::map<std::string, std::uint64_t> counts;
   std::string previous;
-  for (const morvak::CountedLine& line : table.SortedLines()) {
+  for (const morvak::CountedLine& line : table.SortedLines(morvak::ThreadCount())) {
     EXPECT_LT(previous, line.text());
     previous = line.text();
     counts.emplace(line.text(), line.count);

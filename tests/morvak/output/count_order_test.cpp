@@ -46,7 +46,7 @@ TEST(CountOrderTest, CountsPast32BitsAddUpAcrossSpillsAndOrderByCount) {
   morvak::Progress none;
   morvak::SpillFile file(dir.path());
   const auto write_spill = [&](std::vector<std::pair<std::string, std::uint64_t>> lines) {
-    morvak::SpillWriter writer(file, 4096);
+    morvak::SpillWriter writer(file, 4096, morvak::ThreadCount());
     for (const auto& [line, count] : lines) writer.AppendLine(line, count);
     return writer.Finish();
   };
@@ -60,7 +60,7 @@ TEST(CountOrderTest, CountsPast32BitsAddUpAcrossSpillsAndOrderByCount) {
     merge_spills(pointers, sink);
   };
   // A budget that holds no second line: every line is a spill of its own.
-  morvak::CountSpills by_count(1, file);
+  morvak::CountSpills by_count(1, morvak::ThreadCount(), file);
   merge(spills, morvak::MergeSpills, by_count);
   const std::vector<morvak::Spill> count_spills = by_count.TakeSpills();
   ASSERT_EQ(count_spills.size(), 4u);
@@ -102,7 +102,7 @@ TEST(CountOrderTest, EqualNeighboursJoinWhereverStretchesAreCut) {
       expected.back().second += count;
     }
   }
-  const std::size_t kept = morvak::JoinEqualNeighbours(lines);
+  const std::size_t kept = morvak::JoinEqualNeighbours(lines, morvak::ThreadCount());
   std::vector<std::pair<std::string, std::uint64_t>> joined;
   for (std::size_t i = 0; i < kept; ++i) joined.emplace_back(std::string(lines[i].text()), lines[i].count);
   EXPECT_TRUE(joined == expected);

@@ -29,7 +29,7 @@ class LineOutputTest : public ::testing::Test {
   std::string Written(const std::string& name, Write write) {
     const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / name);
     {
-      morvak::FileWriter writer(out.fd, "cannot write", name, kWriterBuffer);
+      morvak::FileWriter writer(out.fd, "cannot write", name, kWriterBuffer, morvak::ThreadCount());
       write(writer);
       writer.Flush();
     }
@@ -67,7 +67,7 @@ TEST_F(LineOutputTest, ThreadsGiveEveryLineAsOftenAsItOccurred) {
   }
   const std::string written = Written("threads", [&](morvak::FileWriter& writer) {
     writer.AppendLine("before", 1);
-    morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer);
+    morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, morvak::ThreadCount(), writer);
   });
   EXPECT_TRUE(SameBytes(written, "before\r\n" + expected));
 }
@@ -80,7 +80,7 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
     const platform::OpenResult in = platform::OpenExistingForReading(dir_ / "read-only");
     std::string message;
     try {
-      morvak::FileWriter writer(in.fd, "cannot write", "out", kWriterBuffer);
+      morvak::FileWriter writer(in.fd, "cannot write", "out", kWriterBuffer, morvak::ThreadCount());
       write(writer);
       writer.Flush();
     } catch (const morvak::Failure& failure) {
@@ -90,7 +90,7 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
     return message;
   };
   EXPECT_EQ(report([&](morvak::FileWriter& writer) {
-              morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, writer);
+              morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, morvak::ThreadCount(), writer);
             }),
             std::string("cannot write 'out': ") + std::strerror(EBADF));
 }

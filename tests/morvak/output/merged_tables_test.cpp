@@ -46,14 +46,13 @@ std::string Expected(const std::map<std::string, std::uint64_t>& counts, RecordL
 
 class MergedTablesTest : public ::testing::Test {
  protected:
-  void TearDown() override { morvak::LimitThreadsAtOnce(0); }
-
-  std::string Written(const std::vector<std::vector<CountedLine>>& tables, RecordLayout layout) {
+  std::string Written(const std::vector<std::vector<CountedLine>>& tables, RecordLayout layout,
+                      morvak::ThreadCount threads = morvak::ThreadCount()) {
     std::vector<std::span<const CountedLine>> spans(tables.begin(), tables.end());
     const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "out");
     {
-      morvak::FileWriter writer(out.fd, "cannot write", "out", kWriterBuffer);
-      morvak::WriteMergedTables(spans, layout, kSmallBudget, writer);
+      morvak::FileWriter writer(out.fd, "cannot write", "out", kWriterBuffer, threads);
+      morvak::WriteMergedTables(spans, layout, kSmallBudget, threads, writer);
       writer.Flush();
     }
     platform::CloseFile(out.fd);
@@ -71,8 +70,7 @@ class MergedTablesTest : public ::testing::Test {
                          const std::map<std::string, std::uint64_t>& counts, const std::string& name) {
     for (const RecordLayout layout : {RecordLayout::kEveryCopy, RecordLayout::kOnce, RecordLayout::kCounted}) {
       for (const unsigned threads : {0u, 1u}) {
-        morvak::LimitThreadsAtOnce(threads);
-        EXPECT_TRUE(SameBytes(Written(tables, layout), Expected(counts, layout)))
+        EXPECT_TRUE(SameBytes(Written(tables, layout, morvak::ThreadCount(threads)), Expected(counts, layout)))
             << name << ", layout " << static_cast<int>(layout) << ", thread limit " << threads;
       }
     }

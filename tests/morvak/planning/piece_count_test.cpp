@@ -26,9 +26,11 @@ class PieceCountTest : public ::testing::Test {
                      morvak::Repeats repeats = morvak::Repeats::kOften,
                      morvak::OutputMode mode = morvak::OutputMode::kEveryLine) {
     WriteFile(dir_ / "in", bytes);
-    morvak::SortSettings settings{memory_budget, dir_.path(), threads, 1};
-    settings.repeats = repeats;
+    morvak::SortSettings settings;
+    settings.memory_budget = memory_budget;
+    settings.spill_directory = dir_.path();
     settings.mode = mode;
+    settings.for_tests = {threads, 1, repeats};
     return SortFileInProcess(dir_ / "in", dir_ / "out", settings);
   }
 
