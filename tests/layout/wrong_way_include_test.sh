@@ -43,6 +43,7 @@ morvak/counting/line_table.cpp|morvak/output/count_order.h
 morvak/common/threads.cpp|morvak/options.h
 talverin/console/console.cpp|talverin/files/name_check.h
 talverin/files/name_check.cpp|talverin/run/command_tail.h
+talverin/store/text_store.cpp|talverin/files/text_line_file.h
 talverin/run/sequence.cpp|talverin/exit_status.h
 CASES
 
