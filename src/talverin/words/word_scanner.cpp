@@ -8,40 +8,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/platform/system_text.h"
-#include "base/text/shown_text.h"
+#include "talverin/words/word_too_long.h"
 
 namespace talverin {
 namespace {
-
-// The word rule read plainly, a byte at a time, for the failing path: whether `line` holds a
-// word of `length` bytes.
-bool HoldsWordOfLength(std::string_view line, std::size_t length) {
-  const auto letter = [&](std::size_t i) {
-    const char c = line[i];
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  };
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (!letter(i)) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    for (;;) {
-      if (end < line.size() && letter(end)) {
-        ++end;
-      } else if (end + 1 < line.size() && (line[end] == '\'' || line[end] == '-') && letter(end + 1)) {
-        end += 2;
-      } else {
-        break;
-      }
-    }
-    if (end - i == length) return true;
-    i = end;
-  }
-  return false;
-}
 
 #if !defined(__SSE2__)
 // Without SSE2 a window is classified and lower-cased a byte at a time, through two tables.
@@ -220,7 +190,7 @@ void WordScanner::ScanFile(TextLineFile& text) {
 // The word is already lower-cased; the copy is charged as the store counts it.
 void WordScanner::WriteWordCharged(std::string_view word, std::string_view line) {
   if (!store_.CanHold(2, word.size())) {
-    FailWordTooLong(word.size(), line.size());
+    FailWordTooLong(store_, text_, word.size(), line.size());
   }
   pending_word_charge_.Hold(word.size(), Operation::kHoldWord);
   lowered_copy_charge_.Hold(word.size(), Operation::kHoldWord);
@@ -228,26 +198,6 @@ void WordScanner::WriteWordCharged(std::string_view word, std::string_view line)
   unsorted_word_file_.WriteLine(word);
   lowered_copy_charge_.Release();
   pending_word_charge_.Release();
-}
-
-// The file and the line, when the line is found again, the word's length and what the store
-// had left. The line is the first of its length that holds a word of the word's length: one
-// before it like that would have failed the same way.
-void WordScanner::FailWordTooLong(std::size_t word_length, std::size_t line_length) const {
-  std::string where;
-  if (text_ != nullptr) {
-    const std::uint64_t number = text_->NumberOfFirstLine([&](std::string_view line) {
-      return line.size() == line_length && HoldsWordOfLength(line, word_length);
-    });
-    where = text::PathShown(platform::AbsolutePath(text_->path()));
-    if (number != 0) where += " line " + text::Grouped(number);
-    where += ": ";
-  }
-  Fail(ErrorNumber::kOutOfStringSpace, Operation::kHoldWord,
-       where + "a word of " + text::Grouped(word_length) + " bytes in a line of " + text::Grouped(line_length) +
-           " bytes does not fit the text store: the word and its lower-cased copy need " +
-           text::Grouped(2 * TextStore::CostOf(word_length)) + " bytes of its " + text::Grouped(TextStore::kCapacity) +
-           ", beside the " + text::Grouped(store_.InUse()) + " in use");
 }
 
 }  // namespace talverin

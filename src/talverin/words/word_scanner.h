@@ -37,7 +37,6 @@ class WordScanner {
   void WriteWords(std::string_view text);
   // `line` holds `word`; both are named when the word does not fit the store.
   void WriteWordCharged(std::string_view word, std::string_view line);
-  [[noreturn]] void FailWordTooLong(std::size_t word_length, std::size_t line_length) const;
 
   TextStore& store_;
   TextLineFile& unsorted_word_file_;
