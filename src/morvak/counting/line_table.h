@@ -16,9 +16,9 @@
 
 #include "morvak/common/counted_line.h"
 #include "morvak/common/threads.h"
-#include "morvak/counting/byte_arena.h"
+#include "morvak/common/byte_arena.h"
 #include "morvak/counting/line_hash.h"
-#include "morvak/counting/page_array.h"
+#include "morvak/common/page_array.h"
 
 namespace morvak {
 

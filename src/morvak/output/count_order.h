@@ -16,7 +16,7 @@
 #include "morvak/common/file_writer.h"
 #include "morvak/common/line_sink.h"
 #include "morvak/common/threads.h"
-#include "morvak/counting/byte_arena.h"
+#include "morvak/common/byte_arena.h"
 #include "morvak/spills/spill_file.h"
 
 namespace morvak {

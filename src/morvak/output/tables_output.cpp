@@ -7,7 +7,7 @@
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_join.h"
 #include "morvak/counting/line_sort.h"
-#include "morvak/counting/page_array.h"
+#include "morvak/common/page_array.h"
 #include "morvak/output/count_order.h"
 #include "morvak/output/line_output.h"
 #include "morvak/output/merged_tables.h"

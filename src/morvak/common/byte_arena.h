@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morvak/counting/page_array.h"
+#include "morvak/common/page_array.h"
 
 namespace morvak {
 

@@ -1,4 +1,4 @@
-#include "morvak/counting/byte_arena.h"
+#include "morvak/common/byte_arena.h"
 
 #include <algorithm>
 #include <cstring>
