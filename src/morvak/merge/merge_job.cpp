@@ -14,6 +14,8 @@
 #include "morvak/output/line_output.h"
 #include "morvak/output/output_target.h"
 #include "morvak/planning/standard_input.h"
+#include "morvak/spills/count_spills.h"
+#include "morvak/spills/merge_passes.h"
 #include "morvak/spills/spill_file.h"
 #include "morvak/spills/spill_merge.h"
 
@@ -24,8 +26,6 @@ namespace {
 // system's own, with room to spare.
 constexpr std::size_t kKeptDescriptors = 16;
 constexpr std::size_t kSmallestInputBlock = 64 * 1024;
-constexpr std::size_t kSmallestSpillReadBuffer = 16 * 1024;
-constexpr std::size_t kLargestSpillReadBuffer = std::size_t{1} << 20;
 
 using Inputs = std::vector<std::unique_ptr<SortedInput>>;
 
@@ -92,22 +92,10 @@ void MergeByCount(Inputs& inputs, const std::string& spill_directory, std::size_
   CountSpills by_count(memory_budget / 2, threads, spill_file);
   MergeInputs(inputs, true, by_count);
   if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, threads, output);
-  const std::vector<Spill> spills = by_count.TakeSpills();
+  Spills spills = by_count.TakeSpills();
   // Spills hold no descriptor, so all of them are merged at once.
-  const std::size_t buffer_size =
-      std::clamp(memory_budget / (spills.size() + 1), kSmallestSpillReadBuffer, kLargestSpillReadBuffer);
-  std::uint64_t spill_bytes = 0;
-  for (const Spill& spill : spills) spill_bytes += spill.size;
-  progress.StartMerge(spill_bytes);
-  std::vector<SpillReader> readers;
-  readers.reserve(spills.size());
-  std::vector<SpillReader*> pointers;
-  for (const Spill& spill : spills) {
-    readers.emplace_back(spill, buffer_size, progress);
-    pointers.push_back(&readers.back());
-  }
   LaidOutLines sink(output, RecordLayout::kCounted);
-  MergeSpillsByCount(pointers, sink);
+  MergeGroup(spills.begin(), spills.end(), memory_budget, progress, MergeSpillsByCount, sink);
 }
 
 }  // namespace

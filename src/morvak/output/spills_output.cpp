@@ -2,6 +2,7 @@
 
 #include "morvak/output/count_order.h"
 #include "morvak/output/line_output.h"
+#include "morvak/spills/count_spills.h"
 #include "morvak/spills/spill_merge.h"
 
 namespace morvak {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morvak/common/counted_line.h"
+#include "morvak/common/places_by_count.h"
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_join.h"
 #include "morvak/counting/line_sort.h"

@@ -35,8 +35,9 @@ class MergeFiles {
   std::unique_ptr<SpillFile> second_;
 };
 
-// Merges the spills from `first` to `last` into `sink` at once, counting their bytes in
-// `progress`. REQUIRES: no more of them than a merge of `memory_budget` reads at once.
+// Merges the spills from `first` to `last` into `sink` at once, each read through a buffer of
+// its share of `memory_budget` (within bounds), counting their bytes in `progress`. A sort
+// gives it no more than its fan-in, so that the buffers stay large.
 void MergeGroup(Spills::iterator first, Spills::iterator last, std::size_t memory_budget, Progress& progress,
                 MergeOrder merge, LineSink& sink);
 

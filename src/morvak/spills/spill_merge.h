@@ -1,6 +1,6 @@
 // Merges spills into one sequence in byte order, through a heap of the spills' current lines.
 // Each spill holds distinct lines, so equal lines come from different spills; they become one
-// line whose count is the sum of theirs. Spills ordered by count (count_order.h) merge by count
+// line whose count is the sum of theirs. Spills ordered by count (places_by_count.h) merge by count
 // in the same way; their lines are distinct across all of them.
 #pragma once
 
