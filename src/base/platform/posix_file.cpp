@@ -142,12 +142,6 @@ SystemError RenameFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-SystemError ExchangeFiles(const std::string& first, const std::string& second) {
-  return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
-}
-
-SystemError RemoveName(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
 bool StampOfPath(const std::string& path, FileStamp& stamp) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;

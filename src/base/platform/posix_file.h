@@ -77,11 +77,6 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity);
 bool EntryExists(const std::string& path);
 
 SystemError RenameFile(const std::string& from, const std::string& to);
-// Swaps the files two existing names stand for, in one step; EINVAL (or ENOSYS) where the file
-// system cannot.
-SystemError ExchangeFiles(const std::string& first, const std::string& second);
-// Removes the name; the file goes with its last name and descriptor.
-SystemError RemoveName(const std::string& path);
 
 // What tells one version of a file from another: which file it is, its size and the time it
 // was last modified, to the nanosecond.

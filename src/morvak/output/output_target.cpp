@@ -76,11 +76,9 @@ void OutputTarget::RefuseUnlessWritable() const {
 
 void OutputTarget::Commit() {
   const bool replacing = !path_.empty();
-  bool replacing_a_file = false;
   if (replacing) {
     const platform::FileStatus old = platform::StatusOf(path_);
-    replacing_a_file = old.kind == platform::FileKind::kRegular;
-    if (replacing_a_file) {
+    if (old.kind == platform::FileKind::kRegular) {
       RefuseUnlessWritable();
       platform::TakeOwnerAndPermissions(temp_.fd, old);
     }
@@ -93,26 +91,9 @@ void OutputTarget::Commit() {
   if (!replacing) return;
   // A signal between the rename and forgetting the temporary name would remove the output.
   platform::CleanupSignalsBlocked blocked;
-  if (replacing_a_file && SwapInAndRemoveOld()) return;
   const platform::SystemError rename_error = platform::RenameFile(temp_.path, path_);
   if (rename_error != 0) FailOnFile("cannot replace", display_name_, rename_error);
   platform::DropCleanupPath(temp_.cleanup);
-}
-
-// A rename over an existing file has ext4 start writing the new file's data at once (its
-// guard for files replaced without a sync), which takes a small sort much of its time and has
-// the next run that replaces this file wait for that writing. Swapping the two names and
-// removing the old file under the temporary one replaces it as well, in one step, and leaves
-// the data to be written as that of any other file is. False, nothing done, where the file
-// system cannot swap names.
-bool OutputTarget::SwapInAndRemoveOld() {
-  if (platform::ExchangeFiles(temp_.path, path_) != 0) return false;
-  // The temporary name stays recorded until the old file is gone, so that main removes it if
-  // this fails.
-  const platform::SystemError remove_error = platform::RemoveName(temp_.path);
-  if (remove_error != 0) FailOnFile("cannot replace", display_name_, remove_error);
-  platform::DropCleanupPath(temp_.cleanup);
-  return true;
 }
 
 }  // namespace morvak

@@ -1,7 +1,6 @@
 // The output of a sort. A regular OUTPUT, or one that does not exist yet, is written to a
-// temporary file in the directory of the file it leads to and put in that file's place only
-// when complete (their names swapped and the old file removed, where the file system can, else
-// renamed over it), taking the old file's owner and permission bits; until then the old file stays as
+// temporary file in the directory of the file it leads to and renamed over that file only when
+// complete, taking the old file's owner and permission bits; until then the old file stays as
 // it was, and a failure or a signal leaves nothing new behind (main removes what was recorded).
 // A regular OUTPUT the caller may not write is never replaced: that fails at setting up, or at
 // the end when it became so meanwhile.
@@ -36,7 +35,6 @@ class OutputTarget {
  private:
   void WriteInOrder(const platform::OpenResult& opened);
   void RefuseUnlessWritable() const;
-  bool SwapInAndRemoveOld();
 
   std::string display_name_;
   std::string path_;  // the file to replace; empty for an output written in order
