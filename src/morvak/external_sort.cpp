@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "morvak/common/memory_budget.h"
 #include "morvak/counting/piece_count.h"
 #include "morvak/output/spills_output.h"
 #include "morvak/output/tables_output.h"
@@ -16,6 +17,10 @@ namespace morvak {
 namespace {
 
 using PieceCounts = std::vector<std::unique_ptr<PieceCount>>;
+
+std::size_t LargestBlock(const SortSettings& settings) {
+  return settings.block_size != 0 ? settings.block_size : BufferSizeFor(settings.memory_budget);
+}
 
 // Counts the pieces between the plan's bounds on a thread each. The data ends at the first
 // Ctrl-Z, so the pieces after the first that holds one are dropped, and so is a failure of
@@ -29,7 +34,8 @@ PieceCounts CountPieces(const InputFile& input, const CountPlan& plan, const Sor
   std::vector<std::unique_ptr<PieceSource>> sources;
   std::vector<lines::BlockSource*> blocks;
   for (std::size_t i = 0; i < pieces; ++i) {
-    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces, plan.repeats, settings.threads));
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces, plan.repeats, settings.threads,
+                                                  LargestBlock(settings)));
     sources.push_back(std::make_unique<PieceSource>(input, plan.bounds[i], plan.bounds[i + 1], shared));
     blocks.push_back(sources.back().get());
   }
@@ -73,7 +79,7 @@ void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output
   if (!plan.bounds.empty()) {
     counts = CountPieces(input, plan, settings, progress);
   } else {
-    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats, settings.threads));
+    counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats, settings.threads, LargestBlock(settings)));
     counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
     CountLines(input, input.line_format(), settings.spill_directory, *counts[0]);
   }

@@ -30,6 +30,9 @@ namespace morvak {
 struct SortSettings {
   std::size_t memory_budget = 0;  // 0 at the job's door: the default for the input's size
   std::string spill_directory;  // "" at the job's door: the output's directory
+  // The largest block of the input's reader and of the output's writer; 0: BufferSizeFor the
+  // budget. The job sets BlockSizeFor the budget and the input.
+  std::size_t block_size = 0;
   ThreadCount threads;  // at most this many threads at once
   OutputMode mode = OutputMode::kEveryLine;
   lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output

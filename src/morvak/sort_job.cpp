@@ -22,16 +22,19 @@ SortOutcome RunSort(const std::string& input_name, const std::string& output_nam
   std::unique_ptr<InputFile> input;
   if (!standard_input) input = std::make_unique<InputFile>(platform::ResolveName(input_name).path, input_name, progress);
   OutputTarget output(output_name);
-  if (settings.memory_budget == 0) {
-    settings.memory_budget = DefaultMemoryBudgetFor(input ? input->size() : std::nullopt, settings.threads);
-  }
+  const std::optional<std::uint64_t> input_size = input ? input->size() : std::nullopt;
+  if (settings.memory_budget == 0) settings.memory_budget = DefaultMemoryBudgetFor(input_size, settings.threads);
   settings.spill_directory = settings.spill_directory.empty() ? output.spill_directory()
                                                               : platform::ResolveName(settings.spill_directory).path;
-  const std::size_t buffer_size = BufferSizeFor(settings.memory_budget);
-  if (standard_input) input = OpenStandardInput(settings.spill_directory, buffer_size, progress);
+  if (settings.block_size == 0) settings.block_size = BlockSizeFor(settings.memory_budget, input_size);
+  if (standard_input) input = OpenStandardInput(settings.spill_directory, settings.block_size, progress);
   input->SetLineFormat(settings.line_format);
   progress.StartReading(input->size());
-  FileWriter writer(output.fd(), "cannot write", output.display_name(), buffer_size, settings.threads);
+  // Blocks as small as those of a small input are written here: a thread for each would cost
+  // more than it overlaps.
+  ThreadCount writer_threads = settings.threads;
+  if (settings.block_size < BufferSizeFor(settings.memory_budget)) writer_threads.Lower(1);
+  FileWriter writer(output.fd(), "cannot write", output.display_name(), settings.block_size, writer_threads);
   writer.SetLineFormat(settings.line_format);
   SortInto(*input, settings, writer, progress);
   writer.Flush();

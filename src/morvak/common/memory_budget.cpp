@@ -19,6 +19,8 @@ constexpr std::size_t kBuffersPerBudget = 64;
 constexpr std::size_t kSmallestBuffer = 4 * 1024;
 constexpr std::size_t kLargestBuffer = kMebibyte;
 constexpr std::uint64_t kLargestSmallInput = 64 * 1024;
+constexpr std::uint64_t kLargestSmallBlockInput = 16 * kMebibyte;
+constexpr std::size_t kSmallBlock = 64 * 1024;
 constexpr std::size_t kSmallInputBudget = 8 * kMebibyte;
 // What a limit on address space or data holds beside the budget and the threads' stacks: the
 // program, its libraries, the main thread's stack and the C library's own.
@@ -72,6 +74,11 @@ std::size_t MemoryBudget(std::optional<std::size_t> requested, ThreadCount& thre
 std::size_t DefaultMemoryBudgetFor(std::optional<std::uint64_t> input_size, ThreadCount& threads) {
   if (input_size && *input_size <= kLargestSmallInput) return kSmallInputBudget;
   return MemoryBudget(std::nullopt, threads);
+}
+
+std::size_t BlockSizeFor(std::size_t memory_budget, std::optional<std::uint64_t> input_size) {
+  const std::size_t buffer = BufferSizeFor(memory_budget);
+  return input_size && *input_size <= kLargestSmallBlockInput ? std::min(buffer, kSmallBlock) : buffer;
 }
 
 std::size_t BufferSizeFor(std::size_t memory_budget) {

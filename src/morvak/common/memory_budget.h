@@ -28,6 +28,11 @@ std::size_t DefaultMemoryBudgetFor(std::optional<std::uint64_t> input_size, Thre
 // The size of each of the sort's large buffers (the input block, the write buffer of a spill or
 // of the output): 1 MiB, or a share of a smaller budget, so that a small budget holds too.
 std::size_t BufferSizeFor(std::size_t memory_budget);
+// The block a sort reads its input and writes its output in: BufferSizeFor the budget, but
+// 64 KiB for an input known to hold at most 16 MiB. Such a block stays in the processor's
+// caches, and a larger one costs a small input more in the first touches of its pages than it
+// saves in calls.
+std::size_t BlockSizeFor(std::size_t memory_budget, std::optional<std::uint64_t> input_size);
 
 // The default budget when the process may have `available` bytes (0: not known).
 std::size_t DefaultMemoryBudget(std::size_t available);

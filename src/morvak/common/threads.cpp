@@ -20,6 +20,7 @@ unsigned ProcessorsAllowed() {
 }
 
 unsigned ThreadCount::AtOnce() const {
+  if (limit_ == 1) return 1;
   const unsigned cores = ProcessorsAllowed();
   return limit_ == 0 ? cores : std::min(cores, limit_);
 }

@@ -1,5 +1,6 @@
 #include "morvak/counting/piece_count.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "morvak/common/counted_line.h"
@@ -28,8 +29,10 @@ void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
 
 }  // namespace
 
-PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads)
-    : table(memory_budget, repeats), threads(threads), buffer_size(BufferSizeFor(memory_budget)) {}
+PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads, std::size_t largest_block)
+    : table(memory_budget, repeats),
+      threads(threads),
+      buffer_size(std::min(BufferSizeFor(memory_budget), largest_block)) {}
 
 void SpillTable(PieceCount& count, const std::string& directory) {
   if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);

@@ -22,7 +22,8 @@ using SpillFiles = std::vector<std::unique_ptr<SpillFile>>;
 
 // The lines one piece has counted: those in its table, and the spills it wrote before.
 struct PieceCount {
-  PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads);
+  // The input block and a spill's writer take BufferSizeFor the budget, at most `largest_block`.
+  PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads, std::size_t largest_block);
   LineTable table;
   ThreadCount threads;  // the sort's, for sorting the table and writing its spills
   std::unique_ptr<SpillFile> spill_file;

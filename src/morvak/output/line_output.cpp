@@ -14,6 +14,19 @@ constexpr std::size_t kSmallestGroup = 64 * 1024;
 constexpr std::size_t kLargestGroup = std::size_t{1} << 20;
 // The buffers of both batches together take at most this share of the memory budget.
 constexpr std::size_t kBudgetShare = 16;
+// An output of at most this many lines and bytes is made on the calling thread.
+constexpr std::size_t kFewLines = std::size_t{1} << 16;
+constexpr std::uint64_t kFewBytes = std::uint64_t{4} << 20;
+
+bool FewBytes(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end) {
+  if (lines.size() > kFewLines) return false;
+  std::uint64_t bytes = 0;
+  for (const CountedLine& line : lines) {
+    bytes += RecordsSize(layout, line.length, line.count, line_end);
+    if (bytes > kFewBytes) return false;
+  }
+  return true;
+}
 
 // Lines whose records are made into a buffer, or one line whose records would not fit one
 // and go to the output as they are.
@@ -125,6 +138,12 @@ void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view lin
 
 void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
                       ThreadCount thread_count, FileWriter& output) {
+  // A small output goes straight into the writer's block: threads and buffers of its own
+  // would cost it more than they overlap.
+  if (FewBytes(lines, layout, output.line_end())) {
+    for (const CountedLine& line : lines) AppendLaidOut(output, layout, line.text(), line.count);
+    return;
+  }
   const unsigned threads = thread_count.ForStage();
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
   const std::string_view line_end = output.line_end();
