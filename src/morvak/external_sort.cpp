@@ -59,13 +59,13 @@ void WriteCounted(PieceCounts& counts, const SortSettings& settings, FileWriter&
   for (const auto& count : counts) tables.push_back(&count->table);
   const bool spilled =
       std::any_of(counts.begin(), counts.end(), [](const auto& count) { return !count->spills.empty(); }) ||
-      (settings.mode == OutputMode::kByCount && !OrderByCountFits(tables, settings.memory_budget));
-  if (!spilled) return WriteTables(tables, settings.mode, settings.memory_budget, settings.threads, output);
+      (settings.shape.by_count && !OrderByCountFits(tables, settings.memory_budget));
+  if (!spilled) return WriteTables(tables, settings.shape, settings.memory_budget, settings.threads, output);
   CountedSpills all = SpillEveryPiece(counts, settings.spill_directory);
   // Tables that hold no line spill nothing: there is nothing to write.
   if (all.files.empty()) return;
   MergeFiles merge_files(*all.files.front());
-  WriteSpills(all.spills, merge_files, settings.mode, settings.memory_budget, settings.threads, output, progress);
+  WriteSpills(all.spills, merge_files, settings.shape, settings.memory_budget, settings.threads, output, progress);
 }
 
 }  // namespace

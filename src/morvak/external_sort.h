@@ -1,5 +1,5 @@
 // Sorts every line of an input into a writer, each line written as often as it occurred, or
-// as the output mode asks (output_mode.h).
+// as the output's shape says (output_shape.h).
 // Lines are counted in line tables (without an index where samples of the file say that its
 // lines seldom repeat, line_table.h); when a table reaches its memory budget it is sorted and
 // spilled, and at the end all spills are merged, in several passes when there are more
@@ -17,10 +17,10 @@
 
 #include "base/lines/line_ends.h"
 #include "morvak/common/file_writer.h"
+#include "morvak/common/output_shape.h"
 #include "morvak/common/progress.h"
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_table.h"
-#include "morvak/output/output_mode.h"
 #include "morvak/planning/input_file.h"
 
 namespace morvak {
@@ -34,8 +34,8 @@ struct SortSettings {
   // budget. The job sets BlockSizeFor the budget and the input.
   std::size_t block_size = 0;
   ThreadCount threads;  // at most this many threads at once
-  OutputMode mode = OutputMode::kEveryLine;
-  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output
+  OutputShape shape;
+  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input; the shape ends the output's lines
 
   // What only tests set, so that small inputs take the paths large ones take.
   struct ForTests {

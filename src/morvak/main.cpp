@@ -102,7 +102,7 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     request.output = options.output;
     request.temp_directory = options.temp_directory;
     request.memory_budget = MemoryBudget(options.memory_bytes, request.threads);
-    request.mode = options.mode;
+    request.shape = options.shape;
     request.line_format = options.line_format;
     RunMerge(request, progress);
     progress.Erase();
@@ -111,7 +111,7 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
   SortSettings settings;
   if (options.memory_bytes) settings.memory_budget = MemoryBudget(options.memory_bytes, settings.threads);
   if (options.temp_directory) settings.spill_directory = *options.temp_directory;
-  settings.mode = options.mode;
+  settings.shape = options.shape;
   settings.line_format = options.line_format;
   const std::string& input = options.inputs.front();
   const SortOutcome outcome = RunSort(input, options.output, settings, progress);

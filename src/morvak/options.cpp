@@ -107,6 +107,17 @@ void SetFiles(Options& options, const std::vector<std::string>& operands, const 
 
 }  // namespace
 
+OutputShape ShapeOf(OutputMode mode, lines::LineFormat format) {
+  const std::string_view line_end = lines::LineEndOf(format);
+  switch (mode) {
+    case OutputMode::kEveryLine: return {false, {RecordLayout::kEveryCopy, line_end}, false};
+    case OutputMode::kUnique: return {true, {RecordLayout::kOnce, line_end}, false};
+    case OutputMode::kCount: return {true, {RecordLayout::kCounted, line_end}, false};
+    case OutputMode::kByCount: break;
+  }
+  return {true, {RecordLayout::kCounted, line_end}, true};
+}
+
 Options ParseOptions(const std::vector<std::string>& arguments) {
   const platform::CommandLine line = platform::ParseCommandLine(arguments, kOptionDefinitions);
   if (line.problem != platform::CommandLineProblem::kNone) FailRefused(line);
@@ -130,7 +141,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.show_help || options.show_version) return options;
-  options.mode = ModeOf(unique, count, by_count);
+  options.shape = ShapeOf(ModeOf(unique, count, by_count), options.line_format);
   SetFiles(options, line.operands, output);
   return options;
 }

@@ -35,7 +35,7 @@ SortOutcome RunSort(const std::string& input_name, const std::string& output_nam
   ThreadCount writer_threads = settings.threads;
   if (settings.block_size < BufferSizeFor(settings.memory_budget)) writer_threads.Lower(1);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), settings.block_size, writer_threads);
-  writer.SetLineFormat(settings.line_format);
+  if (settings.line_format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
   SortInto(*input, settings, writer, progress);
   writer.Flush();
   output.Commit();

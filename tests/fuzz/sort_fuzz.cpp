@@ -19,6 +19,7 @@
 
 #include "fuzz_support.h"
 #include "morvak/common/failure.h"
+#include "morvak/options.h"
 #include "morvak/sort_job.h"
 #include "reference.h"
 
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     morvak::SortSettings settings;
     settings.memory_budget = kBudgets[bytes[0] % 4];
     settings.threads = morvak::ThreadCount(threads);
-    settings.mode = kModes[(bytes[0] >> 2) % 4];
+    settings.shape = morvak::ShapeOf(kModes[(bytes[0] >> 2) % 4]);
     morvak::RunSort(input, in_place ? input : output, settings);
   } catch (const morvak::Failure& failure) {
     Mismatch("the sort failed: " + failure.message());

@@ -126,7 +126,7 @@ TEST(MorvakLfFormatTest, SmallInputsGiveThePeersBytesInEveryMode) {
       morvak::SortSettings settings;
       settings.memory_budget = 16;
       settings.spill_directory = dir.path();
-      settings.mode = mode.mode;
+      settings.shape = morvak::ShapeOf(mode.mode, lines::LineFormat::kLineFeed);
       settings.for_tests.counting_threads = 1;
       const std::string spilled = SortFileInProcess(dir / "in", dir / "out", settings, lines::LineFormat::kLineFeed);
       EXPECT_TRUE(SameBytes(spilled, Expected(input.text, mode.options))) << input.what << ", spilled, " << mode.options;

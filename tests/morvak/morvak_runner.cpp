@@ -34,7 +34,7 @@ std::string SortFileInProcess(const std::string& input, const std::string& outpu
   const platform::OpenResult out = platform::CreateOrTruncateForWriting(output);
   {
     morvak::FileWriter writer(out.fd, "cannot write", "out", 4096, settings.threads);
-    writer.SetLineFormat(format);
+    if (format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
     morvak::SortInto(file, settings, writer, none);
     writer.Flush();
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvak/external_sort.h"
+#include "morvak/options.h"
 #include "test_support.h"
 
 namespace morvak::tests {

@@ -93,7 +93,7 @@ class MorvakGeneratedModesTest : public ::testing::Test {
     morvak::SortSettings settings;
     settings.memory_budget = memory_budget;
     settings.spill_directory = dir_.path();
-    settings.mode = mode;
+    settings.shape = morvak::ShapeOf(mode);
     settings.for_tests = {threads, 1, repeats};
     return SortFileInProcess(dir_ / "in", dir_ / "pieces", settings);
   }

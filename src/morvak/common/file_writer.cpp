@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "base/lines/line_ends.h"
 #include "base/platform/posix_file.h"
 #include "morvak/common/failure.h"
-#include "morvak/common/line_records.h"
 #include "morvak/common/low_byte_escape.h"
 #include "morvak/common/threads.h"
 
@@ -22,21 +20,6 @@ FileWriter::FileWriter(int fd, std::string write_action, std::string display_nam
 
 FileWriter::~FileWriter() {
   if (pending_.joinable()) pending_.join();
-}
-
-void FileWriter::AppendLine(std::string_view line, std::uint64_t count) {
-  const std::size_t record = line.size() + line_end_.size();
-  while (count > 0) {
-    if (record > buffer_size_ - filled_) {
-      AppendLarge(line.data(), line.size());
-      Append(line_end_.data(), line_end_.size());
-      --count;
-      continue;
-    }
-    const auto copies = static_cast<std::size_t>(std::min<std::uint64_t>(count, (buffer_size_ - filled_) / record));
-    filled_ = static_cast<std::size_t>(PutRecords(buffer_.get() + filled_, line, copies, line_end_) - buffer_.get());
-    count -= copies;
-  }
 }
 
 void FileWriter::AppendLarge(const char* bytes, std::size_t size) {

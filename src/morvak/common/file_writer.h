@@ -1,10 +1,10 @@
-// Buffered writing to an open descriptor, in large blocks. Lines go out as their bytes and the
-// writer's line end (CR LF unless set otherwise), as many times as asked; in the LF format
-// escaped NULs go out as NULs again. When the sort may run more than one thread, a full block is
-// handed to the system by a helper thread while the next one fills, so copying the bytes into
-// the file overlaps making them; the last block, which is waited for, is written at once. A refused write throws a Failure with `write_action` and the
-// file's name ("cannot write" 'words.sw') from the next call that hands over a block, Flush at
-// the latest; the descriptor stays the caller's.
+// Buffered writing of bytes to an open descriptor, in large blocks; what the bytes are (lines,
+// records, spills) is its callers' concern. In the LF format escaped NULs go out as NULs
+// again. When the sort may run more than one thread, a full block is handed to the system by
+// a helper thread while the next one fills, so copying the bytes into the file overlaps making
+// them; the last block, which is waited for, is written at once. A refused write throws a
+// Failure with `write_action` and the file's name ("cannot write" 'words.sw') from the next
+// call that hands over a block, Flush at the latest; the descriptor stays the caller's.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <thread>
 
-#include "base/lines/line_ends.h"
 #include "morvak/common/threads.h"
 
 namespace morvak {
@@ -37,15 +35,14 @@ class FileWriter {
       AppendLarge(bytes, size);
     }
   }
-  // The line and the line end, `count` times.
-  void AppendLine(std::string_view line, std::uint64_t count);
-  // Lines end as the format's do; in the LF format the escape of NUL (low_byte_escape.h) is
-  // undone in the bytes as they go to the system. A writer of spills sets no format.
-  void SetLineFormat(lines::LineFormat format) {
-    line_end_ = lines::LineEndOf(format);
-    undo_escape_ = format == lines::LineFormat::kLineFeed;
-  }
-  std::string_view line_end() const { return line_end_; }
+  // The free room of the buffer, for bytes made in place; Took(size) appends the first `size`
+  // of them. Room is empty when the buffer is full.
+  char* room() { return buffer_.get() + filled_; }
+  std::size_t room_size() const { return buffer_size_ - filled_; }
+  void Took(std::size_t size) { filled_ += size; }
+  // The escape of NUL (low_byte_escape.h) that LF lines were read with is undone in the bytes
+  // as they go to the system. A writer of spills, which are read back escaped, does not.
+  void UndoNulEscape() { undo_escape_ = true; }
   // Hands bytes made elsewhere in a large block to the system straight from there, after
   // every byte appended before, and waits until it has taken them.
   void WriteThrough(const char* bytes, std::size_t size);
@@ -75,7 +72,6 @@ class FileWriter {
   std::unique_ptr<char[]> spare_;  // the block being written while the buffer fills, once needed
   std::jthread pending_;  // not joinable when the block was written on this thread
   int pending_error_ = 0;
-  std::string_view line_end_ = lines::kLineEnd;
   bool undo_escape_ = false;
   bool open_pair_ = false;  // the last block written ended inside an escaped pair
 };

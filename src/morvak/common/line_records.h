@@ -37,6 +37,12 @@ inline char* PutRecords(char* at, std::string_view line, std::size_t copies, std
 
 enum class RecordLayout { kEveryCopy, kOnce, kCounted };
 
+// How a line goes out: its records, each ending in the line end.
+struct LineLayout {
+  RecordLayout records = RecordLayout::kEveryCopy;
+  std::string_view line_end = lines::kLineEnd;
+};
+
 inline constexpr std::size_t kCountField = 7;
 // The most a count's field and its blank take: 20 digits of a 64-bit count.
 inline constexpr std::size_t kMaxCountPrefix = 21;

@@ -38,7 +38,8 @@ Inputs OpenInputs(const MergeRequest& request, Progress& progress) {
   }
   const std::size_t block = std::max(kSmallestInputBlock, std::min(BufferSizeFor(request.memory_budget),
                                                                    request.memory_budget / (request.inputs.size() + 1)));
-  const bool counted = request.mode == OutputMode::kCount || request.mode == OutputMode::kByCount;
+  // Counted output is merged from counted inputs.
+  const bool counted = request.shape.layout.records == RecordLayout::kCounted;
   Inputs inputs;
   for (const std::string& name : request.inputs) {
     std::unique_ptr<InputFile> file = name == kStandardStream
@@ -86,15 +87,15 @@ void MergeInputs(Inputs& inputs, bool join, LineSink& sink) {
 
 // The merged counted lines ordered by count: held in half the budget, and when they do not
 // fit, spilled ordered by count and the spills merged by count.
-void MergeByCount(Inputs& inputs, const std::string& spill_directory, std::size_t memory_budget, ThreadCount threads,
-                  FileWriter& output, Progress& progress) {
+void MergeByCount(Inputs& inputs, const std::string& spill_directory, LineLayout layout, std::size_t memory_budget,
+                  ThreadCount threads, FileWriter& output, Progress& progress) {
   SpillFile spill_file(spill_directory);
   CountSpills by_count(memory_budget / 2, threads, spill_file);
   MergeInputs(inputs, true, by_count);
-  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, threads, output);
+  if (!by_count.spilled()) return WriteByCount(by_count.held(), layout, memory_budget, threads, output);
   Spills spills = by_count.TakeSpills();
   // Spills hold no descriptor, so all of them are merged at once.
-  LaidOutLines sink(output, RecordLayout::kCounted);
+  LaidOutLines sink(output, layout);
   MergeGroup(spills.begin(), spills.end(), memory_budget, progress, MergeSpillsByCount, sink);
 }
 
@@ -106,14 +107,15 @@ void RunMerge(const MergeRequest& request, Progress& progress) {
   OutputTarget output(request.output);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget),
                     request.threads);
-  writer.SetLineFormat(request.line_format);
-  if (request.mode == OutputMode::kByCount) {
+  if (request.line_format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
+  if (request.shape.by_count) {
     const std::string spill_directory =
         request.temp_directory ? platform::ResolveName(*request.temp_directory).path : output.spill_directory();
-    MergeByCount(inputs, spill_directory, request.memory_budget, request.threads, writer, progress);
+    MergeByCount(inputs, spill_directory, request.shape.layout, request.memory_budget, request.threads, writer,
+                 progress);
   } else {
-    LaidOutLines sink(writer, LayoutOf(request.mode));
-    MergeInputs(inputs, request.mode != OutputMode::kEveryLine, sink);
+    LaidOutLines sink(writer, request.shape.layout);
+    MergeInputs(inputs, request.shape.joined, sink);
   }
   writer.Flush();
   output.Commit();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/lines/line_ends.h"
+#include "morvak/common/output_shape.h"
 #include "morvak/common/progress.h"
 #include "morvak/common/threads.h"
-#include "morvak/output/output_mode.h"
 
 namespace morvak {
 
@@ -25,8 +25,8 @@ struct MergeRequest {
   std::optional<std::string> temp_directory;  // for the spills of an order by count; default: the output's directory
   std::size_t memory_budget = 0;
   ThreadCount threads;  // at most this many threads at once
-  OutputMode mode = OutputMode::kEveryLine;
-  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the input and the output
+  OutputShape shape;  // of the output, and of counted inputs when it is counted
+  lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the inputs; the shape ends the output's lines
 };
 
 void RunMerge(const MergeRequest& request, Progress& progress);

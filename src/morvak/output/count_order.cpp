@@ -20,8 +20,8 @@ constexpr std::size_t kMostGathered = std::size_t{1} << 20;
 
 // The lines are gathered in count order a block at a time, fetched ahead, as they lie all
 // over memory.
-void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget, ThreadCount threads,
-                  FileWriter& output) {
+void WriteByCount(std::span<const CountedLine> lines, LineLayout layout, std::size_t memory_budget,
+                  ThreadCount threads, FileWriter& output) {
   const std::vector<std::uint64_t> places = PlacesByCount(lines);
   const std::size_t gathered =
       std::clamp(memory_budget / kGatherBudgetShare / sizeof(CountedLine), kFewestGathered, kMostGathered);
@@ -33,7 +33,7 @@ void WriteByCount(std::span<const CountedLine> lines, std::size_t memory_budget,
     WalkPrefetching(
         start, end, [&](std::size_t i) { return &lines[places[i]]; },
         [&](std::size_t i) { block.push_back(lines[places[i]]); });
-    WriteSortedLines(block, RecordLayout::kCounted, memory_budget, threads, output);
+    WriteSortedLines(block, layout, memory_budget, threads, output);
   }
 }
 

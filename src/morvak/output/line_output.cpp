@@ -18,11 +18,11 @@ constexpr std::size_t kBudgetShare = 16;
 constexpr std::size_t kFewLines = std::size_t{1} << 16;
 constexpr std::uint64_t kFewBytes = std::uint64_t{4} << 20;
 
-bool FewBytes(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end) {
+bool FewBytes(std::span<const CountedLine> lines, LineLayout layout) {
   if (lines.size() > kFewLines) return false;
   std::uint64_t bytes = 0;
   for (const CountedLine& line : lines) {
-    bytes += RecordsSize(layout, line.length, line.count, line_end);
+    bytes += RecordsSize(layout.records, line.length, line.count, layout.line_end);
     if (bytes > kFewBytes) return false;
   }
   return true;
@@ -67,8 +67,8 @@ void FormatGroup(const LineGroup& group, RecordLayout layout, std::string_view l
 // Up to one group per thread, each with a buffer of `limit` bytes kept from batch to batch.
 class GroupBatch {
  public:
-  GroupBatch(unsigned threads, RecordLayout layout, std::string_view line_end, std::size_t limit)
-      : buffers_(threads), layout_(layout), line_end_(line_end), limit_(limit) {}
+  GroupBatch(unsigned threads, LineLayout layout, std::size_t limit)
+      : buffers_(threads), layout_(layout.records), line_end_(layout.line_end), limit_(limit) {}
 
   bool empty() const { return groups_.empty(); }
 
@@ -104,7 +104,7 @@ class GroupBatch {
       if (group.buffered) {
         output.WriteThrough(buffers_[i].get(), group.bytes);
       } else {
-        AppendLaidOut(output, layout_, group.lines[0].text(), group.lines[0].count);
+        AppendLaidOut(output, {layout_, line_end_}, group.lines[0].text(), group.lines[0].count);
       }
     }
   }
@@ -117,6 +117,23 @@ class GroupBatch {
   std::size_t limit_;
 };
 
+// The line and the line end, `count` times: as many copies at once as the writer's buffer has
+// room for, made in place.
+void AppendCopies(FileWriter& output, std::string_view line, std::uint64_t count, std::string_view line_end) {
+  const std::size_t record = line.size() + line_end.size();
+  while (count > 0) {
+    if (record > output.room_size()) {
+      output.Append(line.data(), line.size());
+      output.Append(line_end.data(), line_end.size());
+      --count;
+      continue;
+    }
+    const auto copies = static_cast<std::size_t>(std::min<std::uint64_t>(count, output.room_size() / record));
+    output.Took(static_cast<std::size_t>(PutRecords(output.room(), line, copies, line_end) - output.room()));
+    count -= copies;
+  }
+}
+
 }  // namespace
 
 void PutLinesLaidOut(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end, char* at) {
@@ -127,27 +144,26 @@ void PutLinesLaidOut(std::span<const CountedLine> lines, RecordLayout layout, st
   }
 }
 
-void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count) {
-  if (layout == RecordLayout::kEveryCopy) return output.AppendLine(line, count);
-  if (layout == RecordLayout::kCounted) {
+void AppendLaidOut(FileWriter& output, LineLayout layout, std::string_view line, std::uint64_t count) {
+  if (layout.records == RecordLayout::kEveryCopy) return AppendCopies(output, line, count, layout.line_end);
+  if (layout.records == RecordLayout::kCounted) {
     char prefix[kMaxCountPrefix];
     output.Append(prefix, static_cast<std::size_t>(PutCountPrefix(prefix, count) - prefix));
   }
-  output.AppendLine(line, 1);
+  AppendCopies(output, line, 1, layout.line_end);
 }
 
-void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
+void WriteSortedLines(std::span<const CountedLine> lines, LineLayout layout, std::size_t memory_budget,
                       ThreadCount thread_count, FileWriter& output) {
   // A small output goes straight into the writer's block: threads and buffers of its own
   // would cost it more than they overlap.
-  if (FewBytes(lines, layout, output.line_end())) {
+  if (FewBytes(lines, layout)) {
     for (const CountedLine& line : lines) AppendLaidOut(output, layout, line.text(), line.count);
     return;
   }
   const unsigned threads = thread_count.ForStage();
   const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
-  const std::string_view line_end = output.line_end();
-  GroupBatch batches[2] = {GroupBatch(threads, layout, line_end, limit), GroupBatch(threads, layout, line_end, limit)};
+  GroupBatch batches[2] = {GroupBatch(threads, layout, limit), GroupBatch(threads, layout, limit)};
   batches[0].Plan(lines);
   {
     TaskThreads workers;

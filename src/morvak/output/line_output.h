@@ -1,5 +1,4 @@
-// Writes sorted lines to the output in a record layout (line_records.h): with every copy,
-// the bytes that FileWriter::AppendLine gives line by line. The lines are cut into groups whose
+// Writes sorted lines to the output in a line layout (line_records.h). The lines are cut into groups whose
 // bytes are made on several threads, each into a buffer of its own, while the groups made
 // before are written in order. Two batches of groups are held at once, their buffers within
 // a small share of the memory budget; a line whose bytes alone would outgrow a buffer is
@@ -19,7 +18,7 @@ namespace morvak {
 
 // REQUIRES: the lines are distinct, unless every copy is written (a line written `a` times
 // and then `b` times gives the bytes of it written `a + b` times).
-void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, std::size_t memory_budget,
+void WriteSortedLines(std::span<const CountedLine> lines, LineLayout layout, std::size_t memory_budget,
                       ThreadCount threads, FileWriter& output);
 
 // Puts the records of the lines, in the layout and ending in `line_end`, at `at`, which has
@@ -27,17 +26,17 @@ void WriteSortedLines(std::span<const CountedLine> lines, RecordLayout layout, s
 void PutLinesLaidOut(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end, char* at);
 
 // The records of one line, appended to the output.
-void AppendLaidOut(FileWriter& output, RecordLayout layout, std::string_view line, std::uint64_t count);
+void AppendLaidOut(FileWriter& output, LineLayout layout, std::string_view line, std::uint64_t count);
 
 // Writes the merged lines it takes to the output in a layout, one line at a time.
 class LaidOutLines final : public LineSink {
  public:
-  LaidOutLines(FileWriter& output, RecordLayout layout) : output_(output), layout_(layout) {}
+  LaidOutLines(FileWriter& output, LineLayout layout) : output_(output), layout_(layout) {}
   void AppendLine(std::string_view line, std::uint64_t count) override { AppendLaidOut(output_, layout_, line, count); }
 
  private:
   FileWriter& output_;
-  RecordLayout layout_;
+  LineLayout layout_;
 };
 
 }  // namespace morvak

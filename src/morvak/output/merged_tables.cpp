@@ -186,7 +186,7 @@ class SegmentBatch {
         output.WriteThrough(worker.bytes.get(), worker.size);
         continue;
       }
-      for (const CountedLine& line : worker.merged) AppendLaidOut(output, layout_, line.text(), line.count);
+      for (const CountedLine& line : worker.merged) AppendLaidOut(output, {layout_, line_end_}, line.text(), line.count);
     }
   }
 
@@ -223,13 +223,14 @@ class SegmentBatch {
 
 }  // namespace
 
-void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, RecordLayout layout,
+void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, LineLayout line_layout,
                        std::size_t memory_budget, ThreadCount thread_count, FileWriter& output) {
   if (tables.empty()) return;
   const unsigned threads = thread_count.ForStage();
   const std::size_t limit =
       std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestSegmentBytes, kLargestSegmentBytes);
-  const std::string_view line_end = output.line_end();
+  const RecordLayout layout = line_layout.records;
+  const std::string_view line_end = line_layout.line_end;
   const std::vector<Segment> segments = CutIntoSegments(
       tables, std::max<std::size_t>(1, limit / RecordBytes(tables[LargestTable(tables)], layout, line_end)));
   std::span<const Segment> rest(segments);

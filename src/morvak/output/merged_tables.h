@@ -21,7 +21,7 @@
 namespace morvak {
 
 // REQUIRES: each table's lines are distinct and in byte order.
-void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, RecordLayout layout,
+void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, LineLayout layout,
                        std::size_t memory_budget, ThreadCount threads, FileWriter& output);
 
 }  // namespace morvak

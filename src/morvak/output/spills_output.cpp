@@ -8,25 +8,25 @@
 namespace morvak {
 namespace {
 
-void MergeByCount(Spills& spills, MergeFiles& files, std::size_t memory_budget, ThreadCount threads,
-                  FileWriter& output, Progress& progress) {
+void MergeByCount(Spills& spills, MergeFiles& files, LineLayout layout, std::size_t memory_budget,
+                  ThreadCount threads, FileWriter& output, Progress& progress) {
   const std::size_t half = memory_budget / 2;
   MergeInPasses(spills, files, half, threads, progress, MergeSpills, LastPass::kEvery);
   CountSpills by_count(half, threads, files.Without(spills));
   MergeGroup(spills.begin(), spills.end(), half, progress, MergeSpills, by_count);
   for (const Spill& spill : spills) spill.file->Release(spill);
-  if (!by_count.spilled()) return WriteByCount(by_count.held(), memory_budget, threads, output);
+  if (!by_count.spilled()) return WriteByCount(by_count.held(), layout, memory_budget, threads, output);
   Spills count_spills = by_count.TakeSpills();
-  LaidOutLines sink(output, RecordLayout::kCounted);
+  LaidOutLines sink(output, layout);
   MergeAll(count_spills, files, memory_budget, threads, progress, MergeSpillsByCount, sink);
 }
 
 }  // namespace
 
-void WriteSpills(Spills& spills, MergeFiles& files, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+void WriteSpills(Spills& spills, MergeFiles& files, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                  FileWriter& output, Progress& progress) {
-  if (mode == OutputMode::kByCount) return MergeByCount(spills, files, memory_budget, threads, output, progress);
-  LaidOutLines sink(output, LayoutOf(mode));
+  if (shape.by_count) return MergeByCount(spills, files, shape.layout, memory_budget, threads, output, progress);
+  LaidOutLines sink(output, shape.layout);
   MergeAll(spills, files, memory_budget, threads, progress, MergeSpills, sink);
 }
 

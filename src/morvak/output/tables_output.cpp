@@ -23,7 +23,7 @@ constexpr std::size_t kGatheredShare = 8;
 // The lines of several tables, sorted into one array and written. Lines that several tables
 // hold stand next to each other, each with its table's count, and are joined when each
 // distinct line is written once.
-void WriteGathered(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+void WriteGathered(std::span<LineTable* const> tables, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                    FileWriter& output) {
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(tables.size());
@@ -39,34 +39,34 @@ void WriteGathered(std::span<LineTable* const> tables, OutputMode mode, std::siz
   const bool none_indexed = std::none_of(tables.begin(), tables.end(), [](const LineTable* table) { return table->indexed(); });
   SortLinesInto(taken, sorted.get(), threads, none_indexed ? Counts::kAllOne : Counts::kAny);
   std::span<CountedLine> lines(sorted.get(), total);
-  if (mode != OutputMode::kEveryLine) lines = lines.first(JoinEqualNeighbours(lines, threads));
-  if (mode == OutputMode::kByCount) return WriteByCount(lines, memory_budget, threads, output);
-  WriteSortedLines(lines, LayoutOf(mode), memory_budget, threads, output);
+  if (shape.joined) lines = lines.first(JoinEqualNeighbours(lines, threads));
+  if (shape.by_count) return WriteByCount(lines, shape.layout, memory_budget, threads, output);
+  WriteSortedLines(lines, shape.layout, memory_budget, threads, output);
 }
 
 // The lines of one table.
-void WriteTable(LineTable& table, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+void WriteTable(LineTable& table, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                 FileWriter& output) {
-  if (mode == OutputMode::kByCount) return WriteByCount(table.SortedLines(threads), memory_budget, threads, output);
-  WriteSortedLines(table.SortedLines(threads), LayoutOf(mode), memory_budget, threads, output);
+  if (shape.by_count) return WriteByCount(table.SortedLines(threads), shape.layout, memory_budget, threads, output);
+  WriteSortedLines(table.SortedLines(threads), shape.layout, memory_budget, threads, output);
 }
 
 }  // namespace
 
-void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+void WriteTables(std::span<LineTable* const> tables, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                  FileWriter& output) {
-  if (tables.size() == 1) return WriteTable(*tables[0], mode, memory_budget, threads, output);
+  if (tables.size() == 1) return WriteTable(*tables[0], shape, memory_budget, threads, output);
   std::size_t total = 0;
   for (const LineTable* table : tables) total += table->size();
-  if (mode == OutputMode::kByCount || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
-    return WriteGathered(tables, mode, memory_budget, threads, output);
+  if (shape.by_count || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
+    return WriteGathered(tables, shape, memory_budget, threads, output);
   }
   std::vector<std::span<const CountedLine>> sorted(tables.size());
   {
     TaskThreads tasks;
     for (std::size_t i = 0; i < tables.size(); ++i) tasks.Run([&, i] { sorted[i] = tables[i]->SortedLines(threads); });
   }
-  WriteMergedTables(sorted, LayoutOf(mode), memory_budget, threads, output);
+  WriteMergedTables(sorted, shape.layout, memory_budget, threads, output);
 }
 
 bool OrderByCountFits(std::span<LineTable* const> tables, std::size_t memory_budget) {

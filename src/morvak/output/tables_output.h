@@ -1,5 +1,5 @@
-// Writes the lines of line tables that spilled nothing straight from memory, in the output
-// mode. One table is sorted in place. The lines of several are gathered into one array and
+// Writes the lines of line tables that spilled nothing straight from memory, in the output's
+// shape. One table is sorted in place. The lines of several are gathered into one array and
 // sorted there at once, on every thread, while that array takes a small share of the budget;
 // beyond, each table is sorted in place on a thread of its own and the sorted tables are
 // merged as they are written, which takes no memory beside theirs. The order by count needs
@@ -10,12 +10,13 @@
 #include <span>
 
 #include "morvak/common/file_writer.h"
+#include "morvak/common/output_shape.h"
+#include "morvak/common/threads.h"
 #include "morvak/counting/line_table.h"
-#include "morvak/output/output_mode.h"
 
 namespace morvak {
 
-void WriteTables(std::span<LineTable* const> tables, OutputMode mode, std::size_t memory_budget, ThreadCount threads,
+void WriteTables(std::span<LineTable* const> tables, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                  FileWriter& output);
 
 // Whether the tables' lines, gathered into one array when there are several, and the places

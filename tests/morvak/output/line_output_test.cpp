@@ -66,8 +66,8 @@ TEST_F(LineOutputTest, ThreadsGiveEveryLineAsOftenAsItOccurred) {
     for (std::uint64_t n = 0; n < counts[i]; ++n) expected += texts[i] + "\r\n";
   }
   const std::string written = Written("threads", [&](morvak::FileWriter& writer) {
-    writer.AppendLine("before", 1);
-    morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, morvak::ThreadCount(), writer);
+    morvak::AppendLaidOut(writer, {}, "before", 1);
+    morvak::WriteSortedLines(lines, {morvak::RecordLayout::kEveryCopy}, kSmallBudget, morvak::ThreadCount(), writer);
   });
   EXPECT_TRUE(SameBytes(written, "before\r\n" + expected));
 }
@@ -90,7 +90,7 @@ TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {
     return message;
   };
   EXPECT_EQ(report([&](morvak::FileWriter& writer) {
-              morvak::WriteSortedLines(lines, morvak::RecordLayout::kEveryCopy, kSmallBudget, morvak::ThreadCount(), writer);
+              morvak::WriteSortedLines(lines, {morvak::RecordLayout::kEveryCopy}, kSmallBudget, morvak::ThreadCount(), writer);
             }),
             std::string("cannot write 'out': ") + std::strerror(EBADF));
 }

@@ -52,7 +52,7 @@ class MergedTablesTest : public ::testing::Test {
     const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "out");
     {
       morvak::FileWriter writer(out.fd, "cannot write", "out", kWriterBuffer, threads);
-      morvak::WriteMergedTables(spans, layout, kSmallBudget, threads, writer);
+      morvak::WriteMergedTables(spans, {layout}, kSmallBudget, threads, writer);
       writer.Flush();
     }
     platform::CloseFile(out.fd);

@@ -29,7 +29,7 @@ class PieceCountTest : public ::testing::Test {
     morvak::SortSettings settings;
     settings.memory_budget = memory_budget;
     settings.spill_directory = dir_.path();
-    settings.mode = mode;
+    settings.shape = morvak::ShapeOf(mode);
     settings.for_tests = {threads, 1, repeats};
     return SortFileInProcess(dir_ / "in", dir_ / "out", settings);
   }
