@@ -14,9 +14,9 @@
 #include "morvak/common/memory_budget.h"
 #include "morvak/common/progress.h"
 #include "morvak/exit_status.h"
-#include "morvak/merge/merge_job.h"
+#include "morvak/merge/merge_command.h"
 #include "morvak/options.h"
-#include "morvak/sort_job.h"
+#include "morvak/sort_command.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
     request.memory_budget = MemoryBudget(options.memory_bytes, request.threads);
     request.shape = options.shape;
     request.line_format = options.line_format;
-    RunMerge(request, progress);
+    RunMergeCommand(request, progress);
     progress.Erase();
     return kExitSuccess;
   }
@@ -114,7 +114,7 @@ int Run(const std::vector<std::string>& arguments, Progress& progress) {
   settings.shape = options.shape;
   settings.line_format = options.line_format;
   const std::string& input = options.inputs.front();
-  const SortOutcome outcome = RunSort(input, options.output, settings, progress);
+  const SortOutcome outcome = RunSortCommand(input, options.output, settings, progress);
   progress.Erase();
   if (outcome.line_feeds_but_no_carriage_return) {
     Report("warning: '" + input + "' has LF line ends but no CR; use --lf");

@@ -20,7 +20,7 @@
 #include "fuzz_support.h"
 #include "morvak/common/failure.h"
 #include "morvak/options.h"
-#include "morvak/sort_job.h"
+#include "morvak/sort_command.h"
 #include "reference.h"
 
 namespace {
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     settings.memory_budget = kBudgets[bytes[0] % 4];
     settings.threads = morvak::ThreadCount(threads);
     settings.shape = morvak::ShapeOf(kModes[(bytes[0] >> 2) % 4]);
-    morvak::RunSort(input, in_place ? input : output, settings);
+    morvak::RunSortCommand(input, in_place ? input : output, settings);
   } catch (const morvak::Failure& failure) {
     Mismatch("the sort failed: " + failure.message());
   }

@@ -35,7 +35,7 @@ std::string SortFileInProcess(const std::string& input, const std::string& outpu
   {
     morvak::FileWriter writer(out.fd, "cannot write", "out", 4096, settings.threads);
     if (format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
-    morvak::SortInto(file, settings, writer, none);
+    morvak::SortInBoundedMemory(file, settings, writer, none);
     writer.Flush();
   }
   platform::CloseFile(out.fd);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "morvak/external_sort.h"
+#include "morvak/bounded_sort.h"
 #include "morvak/options.h"
 #include "test_support.h"
 
@@ -21,7 +21,7 @@ inline constexpr bool kSanitizedBuild = false;
 #endif
 
 RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string& working_directory = "");
-// Sorts the file `input` into the file `output` by SortInto in this process, without
+// Sorts the file `input` into the file `output` by SortInBoundedMemory in this process, without
 // progress, in the line format given, and returns what was written.
 std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings,
                               lines::LineFormat format = lines::LineFormat::kCarriageReturn);

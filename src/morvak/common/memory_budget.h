@@ -18,7 +18,7 @@ namespace morvak {
 
 inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
-// The budget for a sort job: the requested size (raised to the minimum), or the default, for
+// The budget for a sort command: the requested size (raised to the minimum), or the default, for
 // which `threads` may be lowered first.
 std::size_t MemoryBudget(std::optional<std::size_t> requested, ThreadCount& threads);
 // The default budget for an input of `input_size` bytes (not known: nullopt). An input of at

@@ -4,7 +4,7 @@
 
 #include "base/lines/byte_compare.h"
 #include "morvak/counting/line_join.h"
-#include "morvak/counting/line_sort.h"
+#include "morvak/counting/radix_sort.h"
 
 namespace morvak {
 namespace {
@@ -170,7 +170,7 @@ void LineTable::FoldSlotCounts() {
 std::span<const CountedLine> LineTable::SortedLines(ThreadCount threads) {
   FoldSlotCounts();
   // A table without an index holds every line once, counted once.
-  SortLines({lines_.get(), size_}, threads, indexed() ? Counts::kAny : Counts::kAllOne);
+  RadixSortLines({lines_.get(), size_}, threads, indexed() ? Counts::kAny : Counts::kAllOne);
   if (!indexed()) size_ = JoinEqualNeighbours({lines_.get(), size_}, threads);
   return {lines_.get(), size_};
 }

@@ -7,7 +7,7 @@
 #include "morvak/common/places_by_count.h"
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_join.h"
-#include "morvak/counting/line_sort.h"
+#include "morvak/counting/radix_sort.h"
 #include "morvak/common/page_array.h"
 #include "morvak/output/count_order.h"
 #include "morvak/output/line_output.h"
@@ -37,7 +37,7 @@ void WriteGathered(std::span<LineTable* const> tables, OutputShape shape, std::s
   const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
   // Tables without an index hold every line counted once.
   const bool none_indexed = std::none_of(tables.begin(), tables.end(), [](const LineTable* table) { return table->indexed(); });
-  SortLinesInto(taken, sorted.get(), threads, none_indexed ? Counts::kAllOne : Counts::kAny);
+  RadixSortLinesInto(taken, sorted.get(), threads, none_indexed ? Counts::kAllOne : Counts::kAny);
   std::span<CountedLine> lines(sorted.get(), total);
   if (shape.joined) lines = lines.first(JoinEqualNeighbours(lines, threads));
   if (shape.by_count) return WriteByCount(lines, shape.layout, memory_budget, threads, output);

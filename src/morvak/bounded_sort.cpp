@@ -1,4 +1,4 @@
-#include "morvak/external_sort.h"
+#include "morvak/bounded_sort.h"
 
 #include <algorithm>
 #include <exception>
@@ -70,7 +70,7 @@ void WriteCounted(PieceCounts& counts, const SortSettings& settings, FileWriter&
 
 }  // namespace
 
-void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
+void SortInBoundedMemory(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress) {
   const SortSettings::ForTests& for_tests = settings.for_tests;
   CountPlan plan =
       PlanCount(input, settings.memory_budget, settings.threads, for_tests.smallest_piece, for_tests.counting_threads);

@@ -1,5 +1,6 @@
-// Sorts every line of an input into a writer, each line written as often as it occurred, or
-// as the output's shape says (output_shape.h).
+// The bounded-memory sort: sorts every line of an input into a writer, each line written as
+// often as it occurred, or as the output's shape says (output_shape.h), within the memory
+// budget whatever the input's size.
 // Lines are counted in line tables (without an index where samples of the file say that its
 // lines seldom repeat, line_table.h); when a table reaches its memory budget it is sorted and
 // spilled, and at the end all spills are merged, in several passes when there are more
@@ -26,7 +27,7 @@
 namespace morvak {
 
 // How a sort runs, one value handed down to every stage: nothing below reads a setting of
-// its own. The sort job (sort_job.h) fills in what its caller left unset.
+// its own. The sort command (sort_command.h) fills in what its caller left unset.
 struct SortSettings {
   std::size_t memory_budget = 0;  // 0 at the job's door: the default for the input's size
   std::string spill_directory;  // "" at the job's door: the output's directory
@@ -51,6 +52,6 @@ struct SortSettings {
   } for_tests;
 };
 
-void SortInto(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);
+void SortInBoundedMemory(InputFile& input, const SortSettings& settings, FileWriter& output, Progress& progress);
 
 }  // namespace morvak

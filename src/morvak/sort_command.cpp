@@ -1,4 +1,4 @@
-#include "morvak/sort_job.h"
+#include "morvak/sort_command.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@
 
 namespace morvak {
 
-SortOutcome RunSort(const std::string& input_name, const std::string& output_name, SortSettings settings,
+SortOutcome RunSortCommand(const std::string& input_name, const std::string& output_name, SortSettings settings,
                     Progress& progress) {
   if (output_name.empty()) FailUsage("OUTPUT name is empty");
   // A named input is opened before anything else is done, so that a missing one ends the run
@@ -36,15 +36,15 @@ SortOutcome RunSort(const std::string& input_name, const std::string& output_nam
   if (settings.block_size < BufferSizeFor(settings.memory_budget)) writer_threads.Lower(1);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), settings.block_size, writer_threads);
   if (settings.line_format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
-  SortInto(*input, settings, writer, progress);
+  SortInBoundedMemory(*input, settings, writer, progress);
   writer.Flush();
   output.Commit();
   return {input->HeldLineFeedsButNoCarriageReturn()};
 }
 
-SortOutcome RunSort(const std::string& input_name, const std::string& output_name, const SortSettings& settings) {
+SortOutcome RunSortCommand(const std::string& input_name, const std::string& output_name, const SortSettings& settings) {
   Progress none;
-  return RunSort(input_name, output_name, settings, none);
+  return RunSortCommand(input_name, output_name, settings, none);
 }
 
 }  // namespace morvak

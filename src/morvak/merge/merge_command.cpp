@@ -1,4 +1,4 @@
-#include "morvak/merge/merge_job.h"
+#include "morvak/merge/merge_command.h"
 
 #include <algorithm>
 #include <memory>
@@ -101,7 +101,7 @@ void MergeByCount(Inputs& inputs, const std::string& spill_directory, LineLayout
 
 }  // namespace
 
-void RunMerge(const MergeRequest& request, Progress& progress) {
+void RunMergeCommand(const MergeRequest& request, Progress& progress) {
   if (request.output.empty()) FailUsage("OUTPUT name is empty");
   Inputs inputs = OpenInputs(request, progress);
   OutputTarget output(request.output);

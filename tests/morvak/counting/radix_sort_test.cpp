@@ -1,4 +1,4 @@
-// The distinct-line sort on its own: lines in unsigned byte order, a line that begins another
+// The radix sort of counted lines on its own: lines in unsigned byte order, a line that begins another
 // first, each line keeping its count. Small cases go straight to the comparison sort; large
 // ones are split by byte values, on several threads on a machine with more than one processor.
 // Lines of several arrays sorted into one come out in the same order.
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvak/counting/line_sort.h"
+#include "morvak/counting/radix_sort.h"
 #include "morvak_runner.h"
 
 namespace morvak::tests {
@@ -43,10 +43,10 @@ void ExpectSortedCountedOnce(const std::vector<std::string>& lines, const std::s
     parts[i % kParts].push_back(counted.back());
     expected.emplace_back(lines[i], 1);
   }
-  morvak::SortLines(counted, morvak::ThreadCount(), morvak::Counts::kAllOne);
+  morvak::RadixSortLines(counted, morvak::ThreadCount(), morvak::Counts::kAllOne);
   ExpectSortedCounts(counted, expected, name + " counted once");
   std::vector<morvak::CountedLine> into(lines.size());
-  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount(), morvak::Counts::kAllOne);
+  morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount(), morvak::Counts::kAllOne);
   ExpectSortedCounts(into, expected, name + " counted once, from three parts");
 }
 
@@ -63,10 +63,10 @@ void ExpectSorted(const std::vector<std::string>& lines, const std::string& name
     parts[i % kParts].push_back(counted.back());
     expected.emplace_back(lines[i], i);
   }
-  morvak::SortLines(counted, morvak::ThreadCount());
+  morvak::RadixSortLines(counted, morvak::ThreadCount());
   ExpectSortedCounts(counted, expected, name);
   std::vector<morvak::CountedLine> into(lines.size());
-  morvak::SortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
+  morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
   ExpectSortedCounts(into, expected, name + " from three parts");
 }
 
@@ -89,17 +89,17 @@ const SortCase kCases[] = {
     {"EqualLines", {"same", "other", "same", "same", ""}},
 };
 
-class LineSortTest : public ::testing::TestWithParam<SortCase> {};
+class RadixSortTest : public ::testing::TestWithParam<SortCase> {};
 
-TEST_P(LineSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
+TEST_P(RadixSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineSortTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RadixSortTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Enough lines to be split by byte values and shared out to threads: generated lines with
 // long shared beginnings and repeats, then the same lines behind a beginning of 30 equal bytes,
 // so that every split happens deep in the lines.
-TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
+TEST(RadixSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   const std::vector<std::string> lines = GeneratedLines(200000, 11);
   ExpectSorted(lines, "generated");
   std::vector<std::string> deep;
@@ -109,7 +109,7 @@ TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
 
 // Many copies of a few long lines, as a table without an index holds them: lines that differ
 // only in their last byte, or only in their length, among copies of one another.
-TEST(LineSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
+TEST(RadixSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
   const std::string base(100, 'q');
   std::vector<std::string> lines;
   for (int i = 0; i < 30000; ++i) {

@@ -1,4 +1,4 @@
-#include "morvak/counting/line_sort.h"
+#include "morvak/counting/radix_sort.h"
 
 #include <algorithm>
 #include <atomic>
@@ -282,12 +282,12 @@ void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sor
 
 }  // namespace
 
-void SortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts) {
+void RadixSortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts) {
   if (counts == Counts::kAllOne) return Sort<TwoWordKeys>(lines, threads);
   Sort<OneWordKeys>(lines, threads);
 }
 
-void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
+void RadixSortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
                    Counts counts) {
   if (counts == Counts::kAllOne) return SortInto<TwoWordKeys>(parts, sorted, threads);
   SortInto<OneWordKeys>(parts, sorted, threads);

@@ -1,4 +1,5 @@
-// Sorts distinct lines into unsigned byte order, a line that begins another first. The lines
+// The in-memory radix sort of counted lines, the records of a table: sorts distinct lines into
+// unsigned byte order, a line that begins another first. The lines
 // come from the line reader and so never hold a NUL byte (LF text has its NULs escaped, see
 // morvak/common/low_byte_escape.h), which lets a 0 byte stand for "the line has ended" in the
 // keys (eight or sixteen bytes) the sort orders by, a byte at a time.
@@ -20,12 +21,12 @@ namespace morvak {
 enum class Counts { kAny, kAllOne };
 
 // A large array is sorted on `threads`' ForStage threads.
-void SortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts = Counts::kAny);
+void RadixSortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts = Counts::kAny);
 // Sorts the lines of several arrays into `sorted`, which has room for all of them; the
 // arrays' `scratch` is overwritten, and with Counts::kAllOne their counts too. Each array is
 // split by its lines' first two bytes on a thread of its own, straight into their places in
 // `sorted`, and the groups are then sorted on threads.
-void SortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
+void RadixSortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
                    Counts counts = Counts::kAny);
 
 }  // namespace morvak

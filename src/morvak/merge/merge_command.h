@@ -1,4 +1,4 @@
-// One merge job (`morvak -m`): inputs that are sorted already, joined into one output in byte
+// The run of one merge command (`morvak -m`): inputs that are sorted already, joined into one output in byte
 // order without sorting them again: every line kept, each distinct line once (-u), or, from
 // inputs in counted layout, each distinct line once with the sum of its counts (-c), ordered
 // by count for a frequency list (--by-count). An input named "-" is standard input, read as
@@ -29,6 +29,6 @@ struct MergeRequest {
   lines::LineFormat line_format = lines::LineFormat::kCarriageReturn;  // of the inputs; the shape ends the output's lines
 };
 
-void RunMerge(const MergeRequest& request, Progress& progress);
+void RunMergeCommand(const MergeRequest& request, Progress& progress);
 
 }  // namespace morvak
