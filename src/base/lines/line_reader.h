@@ -62,7 +62,8 @@ class LineReader {
   // Hands `on_line` each next line that lies whole in the block buffer and ends there in a CR
   // with the byte after it in the buffer too, so the line end is settled without a read: the
   // lines ReadLine would give, one after another, without a call for each. Stops at the first
-  // line that is not such a line, for ReadLine to cut. Each line is valid during its call.
+  // line that is not such a line, for ReadLine to cut. Each line is valid during its call and may
+  // be read up to kScanPadding bytes past its end.
   // `on_line` may return false to stop after its line; ReadWholeLines then returns false, and
   // true when it stopped at a line for ReadLine.
   template <typename OnLine>

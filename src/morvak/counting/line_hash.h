@@ -1,6 +1,6 @@
 // Fast word-wise work on a line's bytes for the line table: its key (the first bytes as
 // numbers, and a hash), eight bytes at a time, a tail read in at most two overlapping loads,
-// never a byte outside the line.
+// never a byte outside the line (KeyOfPadded: a few bytes past its end).
 #pragma once
 
 #include <cstddef>
@@ -51,12 +51,14 @@ struct LineKey {
   std::uint64_t hash;
 };
 
-inline LineKey KeyOf(const char* bytes, std::size_t size) {
+// The key with each key word read by `load_head` (a LoadHead).
+template <typename LoadHeadWord>
+LineKey KeyReadBy(const char* bytes, std::size_t size, LoadHeadWord load_head) {
   LineKey key;
   std::uint64_t h = size * kHashMultiplier;
   for (std::size_t i = 0; i < kKeyWords; ++i) {
     const std::size_t at = 8 * i;
-    key.words[i] = size > at ? LoadHead(bytes + at, size - at) : 0;
+    key.words[i] = size > at ? load_head(bytes + at, size - at) : 0;
     if (size > at) h = HashMix(h, key.words[i]);
   }
   if (size > kKeyBytes) {
@@ -68,6 +70,23 @@ inline LineKey KeyOf(const char* bytes, std::size_t size) {
   h *= kHashFinalMultiplier;
   key.hash = h ^ (h >> 32);
   return key;
+}
+
+inline LineKey KeyOf(const char* bytes, std::size_t size) {
+  return KeyReadBy(bytes, size, [](const char* head, std::size_t left) { return LoadHead(head, left); });
+}
+
+// The bytes past a line's end that KeyOfPadded may read.
+inline constexpr std::size_t kKeyReadPastEnd = 7;
+
+// KeyOf, made with one load and a mask for each key word, where KeyOf picks among loads by the
+// length of the line: the lengths of ordinary lines vary too much for those choices to be
+// guessed ahead. REQUIRES: the kKeyReadPastEnd bytes after the line may be read.
+inline LineKey KeyOfPadded(const char* bytes, std::size_t size) {
+  return KeyReadBy(bytes, size, [](const char* head, std::size_t left) {
+    const std::size_t kept = left < 8 ? left : 8;
+    return Load64(head) & (~std::uint64_t{0} >> (64 - 8 * kept));
+  });
 }
 
 }  // namespace morvak

@@ -7,6 +7,7 @@
 #include "morvak/common/memory_budget.h"
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_batch.h"
+#include "morvak/counting/line_hash.h"
 
 namespace morvak {
 namespace {
@@ -26,6 +27,8 @@ void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
   SpillTable(count, directory);
   add(count.table);
 }
+
+static_assert(lines::LineReader::kScanPadding >= kKeyReadPastEnd);
 
 }  // namespace
 
@@ -56,7 +59,12 @@ void CountLines(lines::BlockSource& input, lines::LineFormat format, const std::
         AddOrSpill(count, spill_directory, [whole](LineTable& table) { return table.Add(whole); });
       };
       add(line);
-      reader.ReadWholeLines(add);
+      // The lines handed out whole lie in the reader's block, which may be read past them.
+      reader.ReadWholeLines([&](std::string_view whole) {
+        if (!count.table.indexed()) return add(whole);
+        const LineKey key = KeyOfPadded(whole.data(), whole.size());
+        AddOrSpill(count, spill_directory, [whole, &key](LineTable& table) { return table.Add(whole, key); });
+      });
       continue;
     }
     if (!batch.Fill(reader)) break;
