@@ -61,4 +61,12 @@ std::size_t JoinEqualNeighbours(std::span<CountedLine> lines, ThreadCount thread
   return size;
 }
 
+std::size_t JoinHeldLines(std::span<const HeldLine> sorted, CountedLine* joined) {
+  std::size_t size = 0;
+  ForEachJoined(sorted, [joined, &size](std::string_view line, std::uint64_t count) {
+    joined[size++] = CountedLine{line.data(), line.size(), count, 0};
+  });
+  return size;
+}
+
 }  // namespace morvak

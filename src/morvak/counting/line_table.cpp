@@ -1,9 +1,11 @@
 #include "morvak/counting/line_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "base/lines/byte_compare.h"
-#include "morvak/counting/line_join.h"
+#include "morvak/common/failure.h"
 #include "morvak/counting/radix_sort.h"
 
 namespace morvak {
@@ -42,20 +44,22 @@ LineTable::LineTable(std::size_t memory_budget, Repeats repeats)
       arena_(ByteArena::ChunkSizeWithin(memory_budget)),
       index_(indexed() ? kInitialIndexSlots : 0, kIndexUse),
       index_slots_(indexed() ? kInitialIndexSlots : 0),
-      lines_(kInitialLines, kLinesUse),
+      lines_(indexed() ? kInitialLines : 0, kLinesUse),
+      held_(indexed() ? 0 : kInitialLines, kLinesUse),
       lines_capacity_(kInitialLines) {}
 
 void LineTable::Reserve(std::size_t lines, std::size_t line_size) {
   if (lines > kMaxLines) return;
   const std::size_t capacity = std::max(lines_capacity_, lines + lines / kReserveMarginDivisor);
   const std::size_t slots = indexed() ? std::max(index_slots_, IndexSlotsFor(capacity)) : 0;
-  if (slots * sizeof(Slot) + capacity * sizeof(CountedLine) + lines * line_size > budget_) return;
+  if (slots * sizeof(Slot) + capacity * LineBytes() + lines * line_size > budget_) return;
   if (slots > index_slots_) {
     index_ = PageArray<Slot>(slots, kIndexUse);
     index_slots_ = slots;
   }
   if (capacity > lines_capacity_) {
-    lines_ = PageArray<CountedLine>(capacity, kLinesUse);
+    if (indexed()) lines_ = PageArray<CountedLine>(capacity, kLinesUse);
+    if (!indexed()) held_ = PageArray<HeldLine>(capacity, kLinesUse);
     lines_capacity_ = capacity;
   }
 }
@@ -66,7 +70,7 @@ std::size_t LineTable::Grown(std::size_t count, std::size_t value_size) const {
 }
 
 std::size_t LineTable::UsedBytes() const {
-  return arena_.allocated_bytes() + index_slots_ * sizeof(Slot) + lines_capacity_ * sizeof(CountedLine);
+  return arena_.allocated_bytes() + index_slots_ * sizeof(Slot) + lines_capacity_ * LineBytes();
 }
 
 bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& key) const {
@@ -113,10 +117,28 @@ bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t sl
 }
 
 bool LineTable::Hold(std::string_view line) {
-  if (!MakeRoomForNew(line.size())) return false;
-  lines_[size_] = CountedLine{arena_.Store(line), line.size(), 1, 0};
+  if (!StoresLength(line.size())) {
+    if (!MakeRoomForNew(line.size())) return false;
+    const char* const bytes = arena_.Store(line);
+    if (!AddressFits(bytes)) ThrowAddressTooHigh();
+    held_[size_] = HeldLineAt(bytes, line.size());
+  } else {
+    // Such lines are few, and each has a copy made with its length in front.
+    const std::uint64_t length = line.size();
+    if (!MakeRoomForNew(sizeof length + line.size())) return false;
+    std::string stored(sizeof length + line.size(), '\0');
+    std::memcpy(stored.data(), &length, sizeof length);
+    std::memcpy(stored.data() + sizeof length, line.data(), line.size());
+    const char* const bytes = arena_.Store(stored) + sizeof length;
+    if (!AddressFits(bytes)) ThrowAddressTooHigh();
+    held_[size_] = HeldLineAt(bytes, line.size());
+  }
   ++size_;
   return true;
+}
+
+void LineTable::ThrowAddressTooHigh() {
+  throw Failure(FailureKind::kRun, "the system gave memory at an address too high to keep a line's place in");
 }
 
 bool LineTable::MakeRoomForNew(std::size_t line_size) {
@@ -124,7 +146,7 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
   const bool index_full = indexed() && (size_ + 1) * kIndexFullSlots > index_slots_ * kIndexFullLines;
   // While an array grows, the old one and the new one are both held.
   std::size_t growth = arena_.GrowthFor(line_size);
-  if (lines_full) growth += Grown(lines_capacity_, sizeof(CountedLine)) * sizeof(CountedLine);
+  if (lines_full) growth += Grown(lines_capacity_, LineBytes()) * LineBytes();
   if (index_full) growth += Grown(index_slots_, sizeof(Slot)) * sizeof(Slot);
   if (size_ > 0 && (UsedBytes() + growth > budget_ || size_ >= kMaxLines)) return false;
   if (lines_full) GrowLines();
@@ -132,11 +154,17 @@ bool LineTable::MakeRoomForNew(std::size_t line_size) {
   return true;
 }
 
+template <typename Line>
+void LineTable::GrowArray(PageArray<Line>& lines, std::size_t capacity) const {
+  PageArray<Line> grown(capacity, kLinesUse);
+  std::copy(lines.get(), lines.get() + size_, grown.get());
+  lines = std::move(grown);
+}
+
 void LineTable::GrowLines() {
-  const std::size_t capacity = Grown(lines_capacity_, sizeof(CountedLine));
-  PageArray<CountedLine> lines(capacity, kLinesUse);
-  std::copy(lines_.get(), lines_.get() + size_, lines.get());
-  lines_ = std::move(lines);
+  const std::size_t capacity = Grown(lines_capacity_, LineBytes());
+  if (indexed()) GrowArray(lines_, capacity);
+  if (!indexed()) GrowArray(held_, capacity);
   lines_capacity_ = capacity;
 }
 
@@ -169,10 +197,13 @@ void LineTable::FoldSlotCounts() {
 
 std::span<const CountedLine> LineTable::SortedLines(ThreadCount threads) {
   FoldSlotCounts();
-  // A table without an index holds every line once, counted once.
-  RadixSortLines({lines_.get(), size_}, threads, indexed() ? Counts::kAny : Counts::kAllOne);
-  if (!indexed()) size_ = JoinEqualNeighbours({lines_.get(), size_}, threads);
+  RadixSortLines({lines_.get(), size_}, threads);
   return {lines_.get(), size_};
+}
+
+std::span<const HeldLine> LineTable::SortedHeldLines(ThreadCount threads) {
+  RadixSortLines({held_.get(), size_}, threads);
+  return {held_.get(), size_};
 }
 
 std::span<CountedLine> LineTable::TakeLines() {

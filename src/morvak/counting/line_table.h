@@ -4,8 +4,9 @@
 // line again. An empty table takes any line, however long.
 //
 // A table told that its lines seldom repeat keeps no index: it holds every line as it comes,
-// each with a count of one, and joins the equal ones when it sorts them. Looking every line
-// up in an index, and the index's memory, would cost more than the few repeats save.
+// counted once, as a held line (held_line.h), and gives them up sorted with the equal ones
+// next to each other, for whoever writes them to join. Looking every line up in an index, and
+// the index's memory, would cost more than the few repeats save.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "morvak/common/counted_line.h"
 #include "morvak/common/threads.h"
 #include "morvak/common/byte_arena.h"
+#include "morvak/counting/held_line.h"
 #include "morvak/counting/line_hash.h"
 #include "morvak/common/page_array.h"
 
@@ -44,14 +46,18 @@ class LineTable {
   // a batch of lines can wait for memory together rather than one after another.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
   // The distinct lines in byte order, valid until Clear. The sort reorders the table and
-  // overwrites its hashes (and joins the equal lines of a table without an index), so only
-  // Clear may follow. A large table is sorted on several of `threads`.
+  // overwrites its hashes, so only Clear may follow. A large table is sorted on several of
+  // `threads`. REQUIRES: the table keeps an index.
   std::span<const CountedLine> SortedLines(ThreadCount threads);
   // The distinct lines in the order they were first met, valid until Clear, for the caller to
-  // reorder and to use their `scratch`; a table without an index gives up every line it was
-  // given, equal ones apart. Gives up the index, so that whoever gathers the lines of several
-  // tables has its memory for that; only Clear may follow.
+  // reorder and to use their `scratch`. Gives up the index, so that whoever gathers the lines
+  // of several tables has its memory for that; only Clear may follow. REQUIRES: the table
+  // keeps an index.
   std::span<CountedLine> TakeLines();
+  // The same for a table without an index: every line it was given, equal ones next to each
+  // other in byte order, or in the order they came, their keys as held_line.h says.
+  std::span<const HeldLine> SortedHeldLines(ThreadCount threads);
+  std::span<HeldLine> TakeHeldLines() { return {held_.get(), size_}; }
   void Clear();
   bool empty() const { return size_ == 0; }
   // Distinct lines held, and the memory they take, index and arena included.
@@ -91,8 +97,13 @@ class LineTable {
   bool MakeRoomForNew(std::size_t line_size);
   // The size an array of `count` values of `value_size` bytes grows to.
   std::size_t Grown(std::size_t count, std::size_t value_size) const;
+  // The bytes of one line's place in the array of lines.
+  std::size_t LineBytes() const { return indexed() ? sizeof(CountedLine) : sizeof(HeldLine); }
+  template <typename Line>
+  void GrowArray(PageArray<Line>& lines, std::size_t capacity) const;
   void GrowLines();
   void GrowIndex();
+  [[noreturn]] static void ThrowAddressTooHigh();
   std::size_t UsedBytes() const;
 
   std::size_t budget_;
@@ -100,7 +111,9 @@ class LineTable {
   ByteArena arena_;
   PageArray<Slot> index_;
   std::size_t index_slots_ = 0;
+  // The array of lines: counted lines with an index, held lines without.
   PageArray<CountedLine> lines_;
+  PageArray<HeldLine> held_;
   std::size_t lines_capacity_ = 0;
   std::size_t size_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "morvak/common/threads.h"
 #include "morvak/counting/line_batch.h"
 #include "morvak/counting/line_hash.h"
+#include "morvak/counting/line_join.h"
 
 namespace morvak {
 namespace {
@@ -40,7 +41,12 @@ PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount t
 void SpillTable(PieceCount& count, const std::string& directory) {
   if (!count.spill_file) count.spill_file = std::make_unique<SpillFile>(directory);
   SpillWriter writer(*count.spill_file, count.buffer_size, count.threads);
-  AppendInOrder(count.table.SortedLines(count.threads), writer);
+  if (count.table.indexed()) {
+    AppendInOrder(count.table.SortedLines(count.threads), writer);
+  } else {
+    ForEachJoined(count.table.SortedHeldLines(count.threads),
+                  [&writer](std::string_view line, std::uint64_t times) { writer.AppendLine(line, times); });
+  }
   count.spills.push_back(writer.Finish());
   count.table.Clear();
 }

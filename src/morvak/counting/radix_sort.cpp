@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,41 +16,43 @@ constexpr std::size_t kWordBytes = 8;
 constexpr std::size_t kByteValues = 256;
 // Below this many lines a comparison sort beats a pass that counts 256 byte values.
 constexpr std::size_t kSmallRange = 256;
+// Up to this many lines are split by way of a buffer rather than in place: a buffer that stays
+// in the processor's cache beside them, small beside any memory budget.
+constexpr std::size_t kBufferedSplitBytes = std::size_t{384} << 10;
 // Below this many lines starting threads costs more than they save.
 constexpr std::size_t kParallelLines = std::size_t{1} << 16;
 
 // A key of eight bytes in `scratch`: the lines keep their counts.
 struct OneWordKeys {
+  using Line = CountedLine;
   static constexpr std::size_t kBytes = kWordBytes;
+  // Whether the lines come with their keys from their first byte on already.
+  static constexpr bool kLoadedAtStart = false;
+  static const char* Address(const CountedLine& line, std::size_t depth) { return line.bytes + depth; }
   static void Load(CountedLine& line, std::size_t depth) { line.scratch = KeyWordAt(line, depth); }
   static unsigned Byte(const CountedLine& line, int byte) {
     return static_cast<unsigned>(line.scratch >> (8 * byte)) & 0xFF;
   }
   static bool Less(const CountedLine& a, const CountedLine& b) { return a.scratch < b.scratch; }
   static bool Equal(const CountedLine& a, const CountedLine& b) { return a.scratch == b.scratch; }
-  static void Finish(CountedLine*, CountedLine*) {}
 };
 
-// A key of sixteen bytes, the first eight in `scratch` and the next in `count`, for lines
-// each counted once: twice the bytes go without a look at the line, and most lines of a file
-// whose lines seldom repeat differ within them. Their counts are set back to one at the end.
-struct TwoWordKeys {
+// The sixteen bytes a held line keeps, loaded when it was stored: most lines of a file whose
+// lines seldom repeat differ within them, and so go without a look at their bytes.
+struct HeldKeys {
+  using Line = HeldLine;
   static constexpr std::size_t kBytes = 2 * kWordBytes;
-  static void Load(CountedLine& line, std::size_t depth) {
-    line.scratch = KeyWordAt(line, depth);
-    line.count = KeyWordAt(line, depth + kWordBytes);
-  }
-  static unsigned Byte(const CountedLine& line, int byte) {
-    const std::uint64_t word = byte >= static_cast<int>(kWordBytes) ? line.scratch : line.count;
+  static constexpr bool kLoadedAtStart = true;
+  static const char* Address(const HeldLine& line, std::size_t depth) { return line.bytes() + depth; }
+  static void Load(HeldLine& line, std::size_t depth) { line.LoadKey(depth); }
+  static unsigned Byte(const HeldLine& line, int byte) {
+    const std::uint64_t word = byte >= static_cast<int>(kWordBytes) ? line.key[0] : line.key[1];
     return static_cast<unsigned>(word >> (8 * (byte % kWordBytes))) & 0xFF;
   }
-  static bool Less(const CountedLine& a, const CountedLine& b) {
-    return a.scratch < b.scratch || (a.scratch == b.scratch && a.count < b.count);
+  static bool Less(const HeldLine& a, const HeldLine& b) {
+    return a.key[0] < b.key[0] || (a.key[0] == b.key[0] && a.key[1] < b.key[1]);
   }
-  static bool Equal(const CountedLine& a, const CountedLine& b) { return a.scratch == b.scratch && a.count == b.count; }
-  static void Finish(CountedLine* first, CountedLine* last) {
-    for (CountedLine* line = first; line != last; ++line) line->count = 1;
-  }
+  static bool Equal(const HeldLine& a, const HeldLine& b) { return a.key[0] == b.key[0] && a.key[1] == b.key[1]; }
 };
 
 // The key byte that holds the line's first byte at the key's depth: keys are big-endian.
@@ -57,27 +60,29 @@ template <typename Keys>
 constexpr int kFirstKeyByte = static_cast<int>(Keys::kBytes) - 1;
 
 // Past the first bytes, the lines' bytes lie in no particular order: fetch them ahead.
-template <typename Keys>
-void LoadKeys(CountedLine* first, CountedLine* last, std::size_t depth) {
+template <typename Keys, typename Line = typename Keys::Line>
+void LoadKeys(Line* first, Line* last, std::size_t depth) {
   WalkPrefetching(
-      0, static_cast<std::size_t>(last - first), [first, depth](std::size_t i) { return first[i].bytes + depth; },
+      0, static_cast<std::size_t>(last - first), [first, depth](std::size_t i) { return Keys::Address(first[i], depth); },
       [first, depth](std::size_t i) { Keys::Load(first[i], depth); });
 }
 
+template <typename Line>
 struct Range {
-  CountedLine* first;
-  CountedLine* last;
+  Line* first;
+  Line* last;
   std::size_t depth;  // every line in the range has the same bytes before this; its key holds the bytes from there
   int byte;           // the key byte to order by next; the keys agree on every byte above it
   std::size_t size() const { return static_cast<std::size_t>(last - first); }
 };
 
-using Ranges = std::vector<Range>;
+template <typename Keys>
+using Ranges = std::vector<Range<typename Keys::Line>>;
 
 // Queues lines whose keys agree down to `byte` to be ordered by what follows, unless they
 // have ended: a 0 byte is past the end of every line, which makes them all equal.
-template <typename Keys>
-void QueueGroup(CountedLine* first, CountedLine* last, std::size_t depth, int byte, Ranges& pending) {
+template <typename Keys, typename Line = typename Keys::Line>
+void QueueGroup(Line* first, Line* last, std::size_t depth, int byte, Ranges<Keys>& pending) {
   if (last - first < 2 || Keys::Byte(*first, byte) == 0) return;
   if (byte > 0) {
     pending.push_back({first, last, depth, byte - 1});
@@ -87,11 +92,11 @@ void QueueGroup(CountedLine* first, CountedLine* last, std::size_t depth, int by
   pending.push_back({first, last, depth + Keys::kBytes, kFirstKeyByte<Keys>});
 }
 
-template <typename Keys>
-void SortSmall(const Range& range, Ranges& pending) {
-  std::sort(range.first, range.last, [](const CountedLine& a, const CountedLine& b) { return Keys::Less(a, b); });
-  for (CountedLine* group = range.first; group != range.last;) {
-    CountedLine* end = group + 1;
+template <typename Keys, typename Line = typename Keys::Line>
+void SortSmall(const Range<Line>& range, Ranges<Keys>& pending) {
+  std::sort(range.first, range.last, [](const Line& a, const Line& b) { return Keys::Less(a, b); });
+  for (Line* group = range.first; group != range.last;) {
+    Line* end = group + 1;
     while (end != range.last && Keys::Equal(*end, *group)) ++end;
     QueueGroup<Keys>(group, end, range.depth, 0, pending);
     group = end;
@@ -100,13 +105,13 @@ void SortSmall(const Range& range, Ranges& pending) {
 
 // Moves the lines into groups by the range's key byte, in place, and hands each group to
 // `on_group(first, last)`.
-template <typename Keys, typename OnGroup>
-void SplitByByte(const Range& range, OnGroup on_group) {
+template <typename Keys, typename OnGroup, typename Line = typename Keys::Line>
+void SplitByByte(const Range<Line>& range, OnGroup on_group) {
   std::size_t counts[kByteValues] = {};
-  for (const CountedLine* line = range.first; line != range.last; ++line) ++counts[Keys::Byte(*line, range.byte)];
-  CountedLine* heads[kByteValues];
-  CountedLine* ends[kByteValues];
-  CountedLine* at = range.first;
+  for (const Line* line = range.first; line != range.last; ++line) ++counts[Keys::Byte(*line, range.byte)];
+  Line* heads[kByteValues];
+  Line* ends[kByteValues];
+  Line* at = range.first;
   for (std::size_t value = 0; value < kByteValues; ++value) {
     heads[value] = at;
     at += counts[value];
@@ -116,7 +121,7 @@ void SplitByByte(const Range& range, OnGroup on_group) {
   // there carried on, until a line for the group being filled turns up.
   for (std::size_t value = 0; value < kByteValues; ++value) {
     while (heads[value] != ends[value]) {
-      CountedLine carried = *heads[value];
+      Line carried = *heads[value];
       for (unsigned to = Keys::Byte(carried, range.byte); to != value; to = Keys::Byte(carried, range.byte)) {
         std::swap(carried, *heads[to]++);
       }
@@ -128,31 +133,66 @@ void SplitByByte(const Range& range, OnGroup on_group) {
   }
 }
 
+// The same, by way of `buffer`, which has room for the range: each line is copied to its
+// group's next place there, and the groups copied back. Faster than moving lines in place,
+// where each move waits for the one before.
+template <typename Keys, typename OnGroup, typename Line = typename Keys::Line>
+void SplitByByteThrough(Line* buffer, const Range<Line>& range, OnGroup on_group) {
+  std::size_t counts[kByteValues] = {};
+  for (const Line* line = range.first; line != range.last; ++line) ++counts[Keys::Byte(*line, range.byte)];
+  std::size_t places[kByteValues];
+  std::size_t at = 0;
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    places[value] = at;
+    at += counts[value];
+  }
+  for (const Line* line = range.first; line != range.last; ++line) buffer[places[Keys::Byte(*line, range.byte)]++] = *line;
+  std::copy(buffer, buffer + range.size(), range.first);
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    if (counts[value] != 0) on_group(range.first + places[value] - counts[value], range.first + places[value]);
+  }
+}
+
+template <typename Line>
+constexpr std::size_t kBufferedSplitLines = kBufferedSplitBytes / sizeof(Line);
+
+// A buffer for SplitByByteThrough.
+template <typename Line>
+std::unique_ptr<Line[]> SplitBuffer() {
+  // Lines are plain values, which need no filling in.
+  return std::unique_ptr<Line[]>(new Line[kBufferedSplitLines<Line>]);
+}
+
 // Whether the range's lines agree on every byte of their keys.
-template <typename Keys>
-bool KeysAllEqual(const Range& range) {
+template <typename Keys, typename Line = typename Keys::Line>
+bool KeysAllEqual(const Range<Line>& range) {
   if (range.size() < 2) return true;
-  const CountedLine& key = *range.first;
-  return std::all_of(range.first + 1, range.last, [&key](const CountedLine& line) { return Keys::Equal(line, key); });
+  const Line& key = *range.first;
+  return std::all_of(range.first + 1, range.last, [&key](const Line& line) { return Keys::Equal(line, key); });
 }
 
 // Sorts the queued ranges and every range they give rise to. A queue rather than recursion:
 // lines sharing a long beginning would otherwise nest one call per byte. Lines whose keys are
 // all equal (many copies of one line, or a long shared beginning) go on to their next key's
 // bytes at once rather than through a split for each byte that moves nothing.
-template <typename Keys>
-void SortAll(Ranges& pending) {
+template <typename Keys, typename Line = typename Keys::Line>
+void SortAll(Ranges<Keys>& pending, Line* buffer) {
   while (!pending.empty()) {
-    const Range range = pending.back();
+    const Range<Line> range = pending.back();
     pending.pop_back();
     if (range.byte == kFirstKeyByte<Keys> && KeysAllEqual<Keys>(range)) {
       QueueGroup<Keys>(range.first, range.last, range.depth, 0, pending);
     } else if (range.size() < kSmallRange) {
       SortSmall<Keys>(range, pending);
     } else {
-      SplitByByte<Keys>(range, [&range, &pending](CountedLine* first, CountedLine* last) {
+      const auto queue = [&range, &pending](Line* first, Line* last) {
         QueueGroup<Keys>(first, last, range.depth, range.byte, pending);
-      });
+      };
+      if (range.size() <= kBufferedSplitLines<Line>) {
+        SplitByByteThrough<Keys>(buffer, range, queue);
+      } else {
+        SplitByByte<Keys>(range, queue);
+      }
     }
   }
 }
@@ -160,34 +200,36 @@ void SortAll(Ranges& pending) {
 // Lines whose keys at depth 0 agree down to `agreed`, or on no byte at all, to be sorted on
 // their own.
 constexpr int kNoByteAgreed = -1;
+template <typename Line>
 struct Group {
-  CountedLine* first;
-  CountedLine* last;
+  Line* first;
+  Line* last;
   int agreed;
   std::size_t size() const { return static_cast<std::size_t>(last - first); }
 };
 
-// Sorts a group, its lines' counts made good again.
-template <typename Keys>
-void SortGroup(const Group& group, Ranges& pending) {
+template <typename Keys, typename Line = typename Keys::Line>
+void SortGroup(const Group<Line>& group, Ranges<Keys>& pending, Line* buffer) {
   if (group.agreed == kNoByteAgreed) {
     pending.push_back({group.first, group.last, 0, kFirstKeyByte<Keys>});
   } else {
     QueueGroup<Keys>(group.first, group.last, 0, group.agreed, pending);
   }
-  SortAll<Keys>(pending);
-  Keys::Finish(group.first, group.last);
+  SortAll<Keys>(pending, buffer);
 }
 
 // Sorts independent groups on `threads` threads, the largest first so that no thread is left
 // with a big one at the end.
-template <typename Keys>
-void SortInParallel(std::vector<Group> groups, unsigned threads) {
-  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.size() > b.size(); });
+template <typename Keys, typename Groups>
+void SortInParallel(Groups groups, unsigned threads) {
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
   std::atomic<std::size_t> next{0};
   const auto work = [&groups, &next] {
-    Ranges pending;
-    for (std::size_t group = next++; group < groups.size(); group = next++) SortGroup<Keys>(groups[group], pending);
+    Ranges<Keys> pending;
+    const auto buffer = SplitBuffer<typename Keys::Line>();
+    for (std::size_t group = next++; group < groups.size(); group = next++) {
+      SortGroup<Keys>(groups[group], pending, buffer.get());
+    }
   };
   TaskThreads helpers;
   for (unsigned i = 1; i < threads; ++i) helpers.Run(work);
@@ -195,12 +237,12 @@ void SortInParallel(std::vector<Group> groups, unsigned threads) {
 }
 
 // LoadKeys on `threads` threads, each on a share of the lines: each key is a wait for memory.
-template <typename Keys>
-void LoadKeysInParallel(CountedLine* first, CountedLine* last, unsigned threads) {
+template <typename Keys, typename Line = typename Keys::Line>
+void LoadKeysInParallel(Line* first, Line* last, unsigned threads) {
   const std::ptrdiff_t share = (last - first) / threads + 1;
   TaskThreads helpers;
-  for (CountedLine* from = first; from < last;) {
-    CountedLine* const to = from + std::min(share, last - from);
+  for (Line* from = first; from < last;) {
+    Line* const to = from + std::min(share, last - from);
     helpers.Run([from, to] { LoadKeys<Keys>(from, to, 0); });
     from = to;
   }
@@ -212,45 +254,45 @@ constexpr std::size_t kPairValues = kByteValues * kByteValues;
 using PairCounts = std::vector<std::size_t>;
 
 template <typename Keys>
-std::size_t FirstPair(const CountedLine& line) {
+std::size_t FirstPair(const typename Keys::Line& line) {
   return Keys::Byte(line, kFirstKeyByte<Keys>) << 8 | Keys::Byte(line, kFirstKeyByte<Keys> - 1);
 }
 
-template <typename Keys>
-PairCounts LoadAndCountFirstPairs(CountedLine* first, CountedLine* last) {
-  LoadKeys<Keys>(first, last, 0);
+template <typename Keys, typename Line = typename Keys::Line>
+PairCounts LoadAndCountFirstPairs(Line* first, Line* last) {
+  if constexpr (!Keys::kLoadedAtStart) LoadKeys<Keys>(first, last, 0);
   PairCounts counts(kPairValues);
-  for (const CountedLine* line = first; line != last; ++line) ++counts[FirstPair<Keys>(*line)];
+  for (const Line* line = first; line != last; ++line) ++counts[FirstPair<Keys>(*line)];
   return counts;
 }
 
-template <typename Keys>
-void Scatter(const CountedLine* first, const CountedLine* last, PairCounts places, CountedLine* sorted) {
-  for (const CountedLine* line = first; line != last; ++line) sorted[places[FirstPair<Keys>(*line)]++] = *line;
+template <typename Keys, typename Line = typename Keys::Line>
+void Scatter(const Line* first, const Line* last, PairCounts places, Line* sorted) {
+  for (const Line* line = first; line != last; ++line) sorted[places[FirstPair<Keys>(*line)]++] = *line;
 }
 
-template <typename Keys>
-void Sort(std::span<CountedLine> lines, ThreadCount thread_count) {
-  CountedLine* const first = lines.data();
-  CountedLine* const last = first + lines.size();
+template <typename Keys, typename Line = typename Keys::Line>
+void Sort(std::span<Line> lines, ThreadCount thread_count) {
+  Line* const first = lines.data();
+  Line* const last = first + lines.size();
   const unsigned threads = lines.size() < kParallelLines ? 1 : thread_count.ForStage();
   if (threads == 1) {
-    LoadKeys<Keys>(first, last, 0);
-    Ranges pending;
-    SortGroup<Keys>({first, last, kNoByteAgreed}, pending);
+    if constexpr (!Keys::kLoadedAtStart) LoadKeys<Keys>(first, last, 0);
+    Ranges<Keys> pending;
+    SortGroup<Keys>({first, last, kNoByteAgreed}, pending, SplitBuffer<Line>().get());
     return;
   }
-  LoadKeysInParallel<Keys>(first, last, threads);
+  if constexpr (!Keys::kLoadedAtStart) LoadKeysInParallel<Keys>(first, last, threads);
   // Split once by the first byte; the groups are then sorted independently.
-  std::vector<Group> groups;
-  SplitByByte<Keys>(Range{first, last, 0, kFirstKeyByte<Keys>}, [&groups](CountedLine* from, CountedLine* to) {
+  std::vector<Group<Line>> groups;
+  SplitByByte<Keys>(Range<Line>{first, last, 0, kFirstKeyByte<Keys>}, [&groups](Line* from, Line* to) {
     groups.push_back({from, to, kFirstKeyByte<Keys>});
   });
   SortInParallel<Keys>(std::move(groups), threads);
 }
 
-template <typename Keys>
-void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount thread_count) {
+template <typename Keys, typename Line = typename Keys::Line>
+void SortInto(const std::vector<std::span<Line>>& parts, Line* sorted, ThreadCount thread_count) {
   std::vector<PairCounts> counts(parts.size());
   {
     TaskThreads threads;
@@ -272,7 +314,7 @@ void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sor
       threads.Run([&, i] { Scatter<Keys>(parts[i].data(), parts[i].data() + parts[i].size(), counts[i], sorted); });
     }
   }
-  std::vector<Group> groups;
+  std::vector<Group<Line>> groups;
   for (std::size_t value = 0; value < kPairValues; ++value) {
     if (group_starts[value] == group_starts[value + 1]) continue;
     groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys> - 1});
@@ -282,15 +324,14 @@ void SortInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sor
 
 }  // namespace
 
-void RadixSortLines(std::span<CountedLine> lines, ThreadCount threads, Counts counts) {
-  if (counts == Counts::kAllOne) return Sort<TwoWordKeys>(lines, threads);
-  Sort<OneWordKeys>(lines, threads);
-}
+void RadixSortLines(std::span<CountedLine> lines, ThreadCount threads) { Sort<OneWordKeys>(lines, threads); }
+void RadixSortLines(std::span<HeldLine> lines, ThreadCount threads) { Sort<HeldKeys>(lines, threads); }
 
-void RadixSortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads,
-                   Counts counts) {
-  if (counts == Counts::kAllOne) return SortInto<TwoWordKeys>(parts, sorted, threads);
+void RadixSortLinesInto(const std::vector<std::span<CountedLine>>& parts, CountedLine* sorted, ThreadCount threads) {
   SortInto<OneWordKeys>(parts, sorted, threads);
+}
+void RadixSortLinesInto(const std::vector<std::span<HeldLine>>& parts, HeldLine* sorted, ThreadCount threads) {
+  SortInto<HeldKeys>(parts, sorted, threads);
 }
 
 }  // namespace morvak

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "morvak/common/line_records.h"
 #include "morvak/common/threads.h"
+#include "morvak/counting/line_join.h"
 
 namespace morvak {
 namespace {
@@ -18,53 +20,92 @@ constexpr std::size_t kBudgetShare = 16;
 constexpr std::size_t kFewLines = std::size_t{1} << 16;
 constexpr std::uint64_t kFewBytes = std::uint64_t{4} << 20;
 
-bool FewBytes(std::span<const CountedLine> lines, LineLayout layout) {
-  if (lines.size() > kFewLines) return false;
-  std::uint64_t bytes = 0;
-  for (const CountedLine& line : lines) {
-    bytes += RecordsSize(layout.records, line.length, line.count, layout.line_end);
-    if (bytes > kFewBytes) return false;
-  }
-  return true;
-}
+// Held lines come with their equals next to them, and are joined as they are written.
+template <typename Line>
+constexpr bool kJoins = std::is_same_v<Line, HeldLine>;
 
-// Lines whose records are made into a buffer, or one line whose records would not fit one
-// and go to the output as they are.
+// Lines whose records are made into a buffer, or one line (held: one run of equal lines)
+// whose records would not fit one and go to the output as they are. `bytes` is what the
+// records take at most until they are made, and then what they took.
+template <typename Line>
 struct LineGroup {
-  std::span<const CountedLine> lines;
+  std::span<const Line> lines;
   std::size_t bytes;
   bool buffered;
 };
 
-// The group at the start of `rest`: as many lines as fit `limit` bytes.
-LineGroup NextGroup(std::span<const CountedLine> rest, RecordLayout layout, std::string_view line_end,
-                    std::size_t limit) {
-  const auto records = [layout, line_end](const CountedLine& line) {
-    return RecordsSize(layout, line.length, line.count, line_end);
+// The line at the start of `rest` with its equals after it, when they are joined.
+template <typename Line>
+std::size_t RunAtStart(std::span<const Line> rest) {
+  std::size_t size = 1;
+  if constexpr (kJoins<Line>) {
+    while (size < rest.size() && rest[size].text() == rest[0].text()) ++size;
+  }
+  return size;
+}
+
+// The group at the start of `rest`: as many lines as fit `limit` bytes, and never part of a
+// run of lines that are joined. Each line's records are counted as if it stood alone, which
+// is at least what a joined run of it takes.
+template <typename Line>
+LineGroup<Line> NextGroup(std::span<const Line> rest, RecordLayout layout, std::string_view line_end,
+                          std::size_t limit) {
+  const auto records = [layout, line_end](const Line& line) {
+    return RecordsSize(layout, LengthOf(line), CountOf(line), line_end);
   };
   const std::uint64_t first = records(rest[0]);
-  if (first > limit) return {rest.first(1), 0, false};
+  if (first > limit) return {rest.first(RunAtStart(rest)), 0, false};
   std::size_t bytes = static_cast<std::size_t>(first);
   std::size_t size = 1;
   for (; size < rest.size() && bytes + records(rest[size]) <= limit; ++size) {
     bytes += static_cast<std::size_t>(records(rest[size]));
   }
+  if constexpr (kJoins<Line>) {
+    if (size < rest.size() && rest[size].text() == rest[size - 1].text()) {
+      std::size_t run = size - 1;
+      while (run > 0 && rest[run - 1].text() == rest[run].text()) --run;
+      if (run == 0) return {rest.first(RunAtStart(rest)), 0, false};
+      for (std::size_t i = run; i < size; ++i) bytes -= static_cast<std::size_t>(records(rest[i]));
+      size = run;
+    }
+  }
   return {rest.first(size), bytes, true};
 }
 
-// The lines' bytes lie in no particular order: fetch them ahead.
-template <RecordLayout kLayout>
-void FormatLines(std::span<const CountedLine> lines, std::string_view line_end, char* at) {
-  WalkPrefetching(
-      0, lines.size(), [lines](std::size_t i) { return lines[i].bytes; },
-      [lines, line_end, &at](std::size_t i) { at = PutLaidOut<kLayout>(at, lines[i].text(), lines[i].count, line_end); });
+// Puts the lines' records at `at` and returns their end. The lines' bytes lie in no particular
+// order: fetch them ahead.
+template <RecordLayout kLayout, typename Line>
+char* FormatLines(std::span<const Line> lines, std::string_view line_end, char* at) {
+  // Each copy of a line is written anyway: no need to join them.
+  if constexpr (kJoins<Line> && kLayout != RecordLayout::kEveryCopy) {
+    ForEachJoined(lines, [line_end, &at](std::string_view line, std::uint64_t count) {
+      at = PutLaidOut<kLayout>(at, line, count, line_end);
+    });
+  } else {
+    WalkPrefetching(
+        0, lines.size(), [lines](std::size_t i) { return BytesOf(lines[i]); },
+        [lines, line_end, &at](std::size_t i) { at = PutLaidOut<kLayout>(at, lines[i].text(), CountOf(lines[i]), line_end); });
+  }
+  return at;
 }
 
-void FormatGroup(const LineGroup& group, RecordLayout layout, std::string_view line_end, char* at) {
-  PutLinesLaidOut(group.lines, layout, line_end, at);
+template <typename Line>
+char* PutLaidOutLines(std::span<const Line> lines, RecordLayout layout, std::string_view line_end, char* at) {
+  switch (layout) {
+    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(lines, line_end, at);
+    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(lines, line_end, at);
+    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(lines, line_end, at);
+  }
+  return at;
+}
+
+template <typename Line>
+void FormatGroup(LineGroup<Line>& group, RecordLayout layout, std::string_view line_end, char* at) {
+  group.bytes = static_cast<std::size_t>(PutLaidOutLines(group.lines, layout, line_end, at) - at);
 }
 
 // Up to one group per thread, each with a buffer of `limit` bytes kept from batch to batch.
+template <typename Line>
 class GroupBatch {
  public:
   GroupBatch(unsigned threads, LineLayout layout, std::size_t limit)
@@ -73,7 +114,7 @@ class GroupBatch {
   bool empty() const { return groups_.empty(); }
 
   // Takes the next groups off the front of `rest`.
-  void Plan(std::span<const CountedLine>& rest) {
+  void Plan(std::span<const Line>& rest) {
     groups_.clear();
     while (!rest.empty() && groups_.size() < buffers_.size()) {
       groups_.push_back(NextGroup(rest, layout_, line_end_, limit_));
@@ -100,22 +141,66 @@ class GroupBatch {
 
   void Write(FileWriter& output) const {
     for (std::size_t i = 0; i < groups_.size(); ++i) {
-      const LineGroup& group = groups_[i];
+      const LineGroup<Line>& group = groups_[i];
       if (group.buffered) {
         output.WriteThrough(buffers_[i].get(), group.bytes);
-      } else {
-        AppendLaidOut(output, {layout_, line_end_}, group.lines[0].text(), group.lines[0].count);
+        continue;
       }
+      std::uint64_t count = 0;
+      for (const Line& line : group.lines) count += CountOf(line);
+      AppendLaidOut(output, {layout_, line_end_}, group.lines[0].text(), count);
     }
   }
 
  private:
-  std::vector<LineGroup> groups_;
+  std::vector<LineGroup<Line>> groups_;
   std::vector<std::unique_ptr<char[]>> buffers_;
   RecordLayout layout_;
   std::string_view line_end_;
   std::size_t limit_;
 };
+
+template <typename Line>
+bool FewBytes(std::span<const Line> lines, LineLayout layout) {
+  if (lines.size() > kFewLines) return false;
+  std::uint64_t bytes = 0;
+  for (const Line& line : lines) {
+    bytes += RecordsSize(layout.records, LengthOf(line), CountOf(line), layout.line_end);
+    if (bytes > kFewBytes) return false;
+  }
+  return true;
+}
+
+template <typename Line>
+void WriteSorted(std::span<const Line> lines, LineLayout layout, std::size_t memory_budget, ThreadCount thread_count,
+                 FileWriter& output) {
+  // A small output goes straight into the writer's block: threads and buffers of its own
+  // would cost it more than they overlap.
+  if (FewBytes(lines, layout)) {
+    if constexpr (kJoins<Line>) {
+      ForEachJoined(lines, [&](std::string_view line, std::uint64_t count) { AppendLaidOut(output, layout, line, count); });
+    } else {
+      for (const Line& line : lines) AppendLaidOut(output, layout, line.text(), line.count);
+    }
+    return;
+  }
+  const unsigned threads = thread_count.ForStage();
+  const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
+  GroupBatch<Line> batches[2] = {GroupBatch<Line>(threads, layout, limit), GroupBatch<Line>(threads, layout, limit)};
+  batches[0].Plan(lines);
+  {
+    TaskThreads workers;
+    batches[0].Start(workers, true);
+  }
+  // While one batch is written, the next is formatted.
+  for (std::size_t now = 0; !batches[now].empty(); now ^= 1) {
+    GroupBatch<Line>& next = batches[now ^ 1];
+    next.Plan(lines);
+    TaskThreads workers;
+    next.Start(workers, false);
+    batches[now].Write(output);
+  }
+}
 
 // The line and the line end, `count` times: as many copies at once as the writer's buffer has
 // room for, made in place.
@@ -137,11 +222,7 @@ void AppendCopies(FileWriter& output, std::string_view line, std::uint64_t count
 }  // namespace
 
 void PutLinesLaidOut(std::span<const CountedLine> lines, RecordLayout layout, std::string_view line_end, char* at) {
-  switch (layout) {
-    case RecordLayout::kEveryCopy: return FormatLines<RecordLayout::kEveryCopy>(lines, line_end, at);
-    case RecordLayout::kOnce: return FormatLines<RecordLayout::kOnce>(lines, line_end, at);
-    case RecordLayout::kCounted: return FormatLines<RecordLayout::kCounted>(lines, line_end, at);
-  }
+  PutLaidOutLines(lines, layout, line_end, at);
 }
 
 void AppendLaidOut(FileWriter& output, LineLayout layout, std::string_view line, std::uint64_t count) {
@@ -154,29 +235,13 @@ void AppendLaidOut(FileWriter& output, LineLayout layout, std::string_view line,
 }
 
 void WriteSortedLines(std::span<const CountedLine> lines, LineLayout layout, std::size_t memory_budget,
-                      ThreadCount thread_count, FileWriter& output) {
-  // A small output goes straight into the writer's block: threads and buffers of its own
-  // would cost it more than they overlap.
-  if (FewBytes(lines, layout)) {
-    for (const CountedLine& line : lines) AppendLaidOut(output, layout, line.text(), line.count);
-    return;
-  }
-  const unsigned threads = thread_count.ForStage();
-  const std::size_t limit = std::clamp(memory_budget / (kBudgetShare * 2 * threads), kSmallestGroup, kLargestGroup);
-  GroupBatch batches[2] = {GroupBatch(threads, layout, limit), GroupBatch(threads, layout, limit)};
-  batches[0].Plan(lines);
-  {
-    TaskThreads workers;
-    batches[0].Start(workers, true);
-  }
-  // While one batch is written, the next is formatted.
-  for (std::size_t now = 0; !batches[now].empty(); now ^= 1) {
-    GroupBatch& next = batches[now ^ 1];
-    next.Plan(lines);
-    TaskThreads workers;
-    next.Start(workers, false);
-    batches[now].Write(output);
-  }
+                      ThreadCount threads, FileWriter& output) {
+  WriteSorted(lines, layout, memory_budget, threads, output);
+}
+
+void WriteSortedLines(std::span<const HeldLine> lines, LineLayout layout, std::size_t memory_budget,
+                      ThreadCount threads, FileWriter& output) {
+  WriteSorted(lines, layout, memory_budget, threads, output);
 }
 
 }  // namespace morvak

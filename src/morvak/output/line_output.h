@@ -2,7 +2,8 @@
 // bytes are made on several threads, each into a buffer of its own, while the groups made
 // before are written in order. Two batches of groups are held at once, their buffers within
 // a small share of the memory budget; a line whose bytes alone would outgrow a buffer is
-// handed to the output as it is. A refused write fails as FileWriter reports it.
+// handed to the output as it is. A refused write fails as FileWriter reports it. Held lines
+// (morvak/counting/held_line.h) are written so too, equal ones joined.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +14,17 @@
 #include "morvak/common/line_records.h"
 #include "morvak/common/line_sink.h"
 #include "morvak/common/threads.h"
+#include "morvak/counting/held_line.h"
 
 namespace morvak {
 
 // REQUIRES: the lines are distinct, unless every copy is written (a line written `a` times
 // and then `b` times gives the bytes of it written `a + b` times).
 void WriteSortedLines(std::span<const CountedLine> lines, LineLayout layout, std::size_t memory_budget,
+                      ThreadCount threads, FileWriter& output);
+// The same for the held lines of a table without an index, sorted with equal ones next to
+// each other, which are joined: a run of them is never cut between two groups.
+void WriteSortedLines(std::span<const HeldLine> lines, LineLayout layout, std::size_t memory_budget,
                       ThreadCount threads, FileWriter& output);
 
 // Puts the records of the lines, in the layout and ending in `line_end`, at `at`, which has

@@ -17,11 +17,16 @@
 #include "morvak/common/file_writer.h"
 #include "morvak/common/line_records.h"
 #include "morvak/common/threads.h"
+#include "morvak/counting/held_line.h"
 
 namespace morvak {
 
 // REQUIRES: each table's lines are distinct and in byte order.
 void WriteMergedTables(const std::vector<std::span<const CountedLine>>& tables, LineLayout layout,
+                       std::size_t memory_budget, ThreadCount threads, FileWriter& output);
+// The same for the held lines of tables without an index, each counted once: equal lines
+// next to each other in a table are joined too.
+void WriteMergedTables(const std::vector<std::span<const HeldLine>>& tables, LineLayout layout,
                        std::size_t memory_budget, ThreadCount threads, FileWriter& output);
 
 }  // namespace morvak

@@ -20,11 +20,36 @@ namespace {
 // of the budget.
 constexpr std::size_t kGatheredShare = 8;
 
+// Writes held lines sorted so that equal ones stand next to each other, joined as they are
+// written; in order of count from an array of the distinct lines.
+void WriteHeld(std::span<const HeldLine> sorted, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
+               FileWriter& output) {
+  if (!shape.by_count) return WriteSortedLines(sorted, shape.layout, memory_budget, threads, output);
+  const PageArray<CountedLine> joined(sorted.size(), PageUse::kWrittenFirst);
+  WriteByCount({joined.get(), JoinHeldLines(sorted, joined.get())}, shape.layout, memory_budget, threads, output);
+}
+
+// The held lines of several tables without an index, sorted into one array and written.
+void WriteGatheredHeld(std::span<LineTable* const> tables, OutputShape shape, std::size_t memory_budget,
+                       ThreadCount threads, FileWriter& output) {
+  std::vector<std::span<HeldLine>> held;
+  std::size_t total = 0;
+  for (LineTable* table : tables) {
+    held.push_back(table->TakeHeldLines());
+    total += held.back().size();
+  }
+  // Its pages are first touched by the threads that fill it.
+  const PageArray<HeldLine> sorted(total, PageUse::kWrittenFirst);
+  RadixSortLinesInto(held, sorted.get(), threads);
+  WriteHeld({sorted.get(), total}, shape, memory_budget, threads, output);
+}
+
 // The lines of several tables, sorted into one array and written. Lines that several tables
 // hold stand next to each other, each with its table's count, and are joined when each
 // distinct line is written once.
 void WriteGathered(std::span<LineTable* const> tables, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                    FileWriter& output) {
+  if (!tables[0]->indexed()) return WriteGatheredHeld(tables, shape, memory_budget, threads, output);
   // Each table gives up its lines on a thread of its own: that reaches every line's count.
   std::vector<std::span<CountedLine>> taken(tables.size());
   {
@@ -35,9 +60,7 @@ void WriteGathered(std::span<LineTable* const> tables, OutputShape shape, std::s
   for (const auto& lines : taken) total += lines.size();
   // Its pages are first touched by the threads that fill it.
   const PageArray<CountedLine> sorted(total, PageUse::kWrittenFirst);
-  // Tables without an index hold every line counted once.
-  const bool none_indexed = std::none_of(tables.begin(), tables.end(), [](const LineTable* table) { return table->indexed(); });
-  RadixSortLinesInto(taken, sorted.get(), threads, none_indexed ? Counts::kAllOne : Counts::kAny);
+  RadixSortLinesInto(taken, sorted.get(), threads);
   std::span<CountedLine> lines(sorted.get(), total);
   if (shape.joined) lines = lines.first(JoinEqualNeighbours(lines, threads));
   if (shape.by_count) return WriteByCount(lines, shape.layout, memory_budget, threads, output);
@@ -47,6 +70,7 @@ void WriteGathered(std::span<LineTable* const> tables, OutputShape shape, std::s
 // The lines of one table.
 void WriteTable(LineTable& table, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                 FileWriter& output) {
+  if (!table.indexed()) return WriteHeld(table.SortedHeldLines(threads), shape, memory_budget, threads, output);
   if (shape.by_count) return WriteByCount(table.SortedLines(threads), shape.layout, memory_budget, threads, output);
   WriteSortedLines(table.SortedLines(threads), shape.layout, memory_budget, threads, output);
 }
@@ -58,8 +82,19 @@ void WriteTables(std::span<LineTable* const> tables, OutputShape shape, std::siz
   if (tables.size() == 1) return WriteTable(*tables[0], shape, memory_budget, threads, output);
   std::size_t total = 0;
   for (const LineTable* table : tables) total += table->size();
-  if (shape.by_count || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
+  // All tables keep an index, or none does.
+  const bool indexed = tables[0]->indexed();
+  const std::size_t line_bytes = indexed ? sizeof(CountedLine) : sizeof(HeldLine);
+  if (shape.by_count || total * line_bytes <= memory_budget / kGatheredShare) {
     return WriteGathered(tables, shape, memory_budget, threads, output);
+  }
+  if (!indexed) {
+    std::vector<std::span<const HeldLine>> sorted(tables.size());
+    {
+      TaskThreads tasks;
+      for (std::size_t i = 0; i < tables.size(); ++i) tasks.Run([&, i] { sorted[i] = tables[i]->SortedHeldLines(threads); });
+    }
+    return WriteMergedTables(sorted, shape.layout, memory_budget, threads, output);
   }
   std::vector<std::span<const CountedLine>> sorted(tables.size());
   {
@@ -76,7 +111,11 @@ bool OrderByCountFits(std::span<LineTable* const> tables, std::size_t memory_bud
     held += table->used_bytes();
     lines += table->size();
   }
-  const std::size_t per_line = kPlacesBytesPerLine + (tables.size() > 1 ? sizeof(CountedLine) : 0);
+  // Held lines are gathered into one array, when there are several tables, and then joined into
+  // counted lines.
+  const bool indexed = tables[0]->indexed();
+  const std::size_t gathered = tables.size() > 1 ? (indexed ? sizeof(CountedLine) : sizeof(HeldLine)) : 0;
+  const std::size_t per_line = kPlacesBytesPerLine + gathered + (indexed ? 0 : sizeof(CountedLine));
   return held + lines * per_line <= memory_budget;
 }
 

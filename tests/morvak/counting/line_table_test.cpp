@@ -1,6 +1,7 @@
 // A line table counts every line as often as it was added, whether it grew to its size or
-// was started at the size it was expected to reach, also past that size, and a reservation is made only when the expected lines fit the budget
-// with it, so that a small budget still holds.
+// was started at the size it was expected to reach, also past that size, and a reservation is
+// made only when the expected lines fit the budget with it, so that a small budget still holds.
+// A table without an index gives up its lines sorted, each as often as it came.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,11 +71,16 @@ TEST(LineTableTest, ReservationLeavesRoomForItsLines) {
   EXPECT_GE(most_lines, kSmallBudget / 128);
 }
 
-// A table without an index holds each line as often as it came and joins the equal ones when
-// it sorts them; it refuses a line only when the budget is full, as one with an index does.
-TEST(LineTableTest, TableWithoutIndexJoinsEqualLinesWhenSorted) {
+// A table without an index holds each line as often as it came and sorts the equal ones next
+// to each other, lines too long to keep their length beside their place too (a few apart,
+// among short ones); it refuses a line only when the budget is full, as one with an index does.
+TEST(LineTableTest, TableWithoutIndexSortsEqualLinesTogether) {
   std::vector<std::string> lines;
   for (int i = 0; i < 30000; ++i) lines.push_back("line " + std::to_string(i * 7919 % 30011));
+  const std::string long_line(70000, 'q');
+  for (const std::string& line : {long_line + "b", long_line, long_line.substr(0, 65535), long_line + "a"}) {
+    lines.push_back(line);
+  }
   std::map<std::string, std::uint64_t> expected;
   for (const std::string& line : lines) expected[line] += 3;
   morvak::LineTable table(kGrowingBudget, morvak::Repeats::kSeldom);
@@ -83,10 +89,13 @@ TEST(LineTableTest, TableWithoutIndexJoinsEqualLinesWhenSorted) {
   EXPECT_EQ(table.size(), 3 * lines.size());
   std::map<std::string, std::uint64_t> counts;
   std::string previous;
-  for (const morvak::CountedLine& line : table.SortedLines(morvak::ThreadCount())) {
-    EXPECT_LT(previous, line.text());
+  for (const morvak::HeldLine& line : table.SortedHeldLines(morvak::ThreadCount())) {
+    ASSERT_LE(previous, line.text());
+    if (previous != line.text()) {
+      EXPECT_EQ(counts.count(std::string(line.text())), 0u) << "apart from its equals";
+    }
     previous = line.text();
-    counts.emplace(line.text(), line.count);
+    ++counts[previous];
   }
   EXPECT_EQ(counts, expected);
 

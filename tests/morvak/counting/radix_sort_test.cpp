@@ -1,4 +1,4 @@
-// The radix sort of counted lines on its own: lines in unsigned byte order, a line that begins another
+// The distinct-line sort on its own: lines in unsigned byte order, a line that begins another
 // first, each line keeping its count. Small cases go straight to the comparison sort; large
 // ones are split by byte values, on several threads on a machine with more than one processor.
 // Lines of several arrays sorted into one come out in the same order.
@@ -31,29 +31,34 @@ void ExpectSortedCounts(std::span<const morvak::CountedLine> result, std::vector
   EXPECT_TRUE(sorted == expected) << name;
 }
 
-// Sorts the lines counted once each, as a table without an index holds them, which the sort
-// orders by keys of sixteen bytes: the order of std::sort, every count one again.
-void ExpectSortedCountedOnce(const std::vector<std::string>& lines, const std::string& name) {
+// Sorts the lines as a table without an index holds them, each once, which the sort orders by
+// keys of sixteen bytes loaded when they were stored: the order of std::sort.
+void ExpectHeldSorted(const std::vector<std::string>& lines, const std::string& name) {
   constexpr std::size_t kParts = 3;
-  std::vector<morvak::CountedLine> counted;
-  std::vector<std::vector<morvak::CountedLine>> parts(kParts);
+  std::vector<morvak::HeldLine> held;
+  std::vector<std::vector<morvak::HeldLine>> parts(kParts);
   std::vector<Counted> expected;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    counted.push_back({lines[i].data(), lines[i].size(), 1, 0});
-    parts[i % kParts].push_back(counted.back());
+    held.push_back(morvak::HeldLineAt(lines[i].data(), lines[i].size()));
+    parts[i % kParts].push_back(held.back());
     expected.emplace_back(lines[i], 1);
   }
-  morvak::RadixSortLines(counted, morvak::ThreadCount(), morvak::Counts::kAllOne);
-  ExpectSortedCounts(counted, expected, name + " counted once");
-  std::vector<morvak::CountedLine> into(lines.size());
-  morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount(), morvak::Counts::kAllOne);
-  ExpectSortedCounts(into, expected, name + " counted once, from three parts");
+  const auto counted_once = [](std::span<const morvak::HeldLine> sorted) {
+    std::vector<morvak::CountedLine> counted;
+    for (const morvak::HeldLine& line : sorted) counted.push_back({line.bytes(), line.length(), 1, 0});
+    return counted;
+  };
+  morvak::RadixSortLines(std::span<morvak::HeldLine>(held), morvak::ThreadCount());
+  ExpectSortedCounts(counted_once(held), expected, name + " held");
+  std::vector<morvak::HeldLine> into(lines.size());
+  morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
+  ExpectSortedCounts(counted_once(into), expected, name + " held, from three parts");
 }
 
 // Sorts the lines, line i counted i times, as one array and as the arrays of three tables
-// that took every third line; and the same lines counted once each.
+// that took every third line; and the same lines held once each.
 void ExpectSorted(const std::vector<std::string>& lines, const std::string& name) {
-  ExpectSortedCountedOnce(lines, name);
+  ExpectHeldSorted(lines, name);
   constexpr std::size_t kParts = 3;
   std::vector<morvak::CountedLine> counted;
   std::vector<std::vector<morvak::CountedLine>> parts(kParts);
@@ -63,7 +68,7 @@ void ExpectSorted(const std::vector<std::string>& lines, const std::string& name
     parts[i % kParts].push_back(counted.back());
     expected.emplace_back(lines[i], i);
   }
-  morvak::RadixSortLines(counted, morvak::ThreadCount());
+  morvak::RadixSortLines(std::span<morvak::CountedLine>(counted), morvak::ThreadCount());
   ExpectSortedCounts(counted, expected, name);
   std::vector<morvak::CountedLine> into(lines.size());
   morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
@@ -89,17 +94,17 @@ const SortCase kCases[] = {
     {"EqualLines", {"same", "other", "same", "same", ""}},
 };
 
-class RadixSortTest : public ::testing::TestWithParam<SortCase> {};
+class LineSortTest : public ::testing::TestWithParam<SortCase> {};
 
-TEST_P(RadixSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
+TEST_P(LineSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RadixSortTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, LineSortTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Enough lines to be split by byte values and shared out to threads: generated lines with
 // long shared beginnings and repeats, then the same lines behind a beginning of 30 equal bytes,
 // so that every split happens deep in the lines.
-TEST(RadixSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
+TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   const std::vector<std::string> lines = GeneratedLines(200000, 11);
   ExpectSorted(lines, "generated");
   std::vector<std::string> deep;
@@ -109,7 +114,7 @@ TEST(RadixSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
 
 // Many copies of a few long lines, as a table without an index holds them: lines that differ
 // only in their last byte, or only in their length, among copies of one another.
-TEST(RadixSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
+TEST(LineSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
   const std::string base(100, 'q');
   std::vector<std::string> lines;
   for (int i = 0; i < 30000; ++i) {

@@ -1,11 +1,15 @@
 // Writing sorted lines on several threads gives each line and CR LF as many times as it
 // occurred, in order, wherever the stretches are cut: equal neighbours on either side of a cut, counts
-// above one, lines of every length, and lines whose records outgrow a stretch's buffer. A
-// refused write fails with the one-thread writer's report.
+// above one, lines of every length, and lines whose records outgrow a stretch's buffer. Held
+// lines are written with their equals joined, in every layout. A refused write fails with the
+// one-thread writer's report.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,53 @@ TEST_F(LineOutputTest, ThreadsGiveEveryLineAsOftenAsItOccurred) {
     morvak::WriteSortedLines(lines, {morvak::RecordLayout::kEveryCopy}, kSmallBudget, morvak::ThreadCount(), writer);
   });
   EXPECT_TRUE(SameBytes(written, "before\r\n" + expected));
+}
+
+// Held lines, sorted with their equals next to them, are joined as they are written: in every
+// layout the bytes of the distinct lines with how often each stood there, runs of every length
+// next to the groups' cuts included, a run whose records outgrow a group's buffer and a line
+// longer than one; on several threads and on one.
+TEST_F(LineOutputTest, HeldLinesAreWrittenWithTheirEqualsJoined) {
+  std::map<std::string, std::uint64_t> model;
+  for (std::size_t i = 0; i < 20000; ++i) model[std::to_string(i * 7) + std::string(i % 40, 'h')] = 1 + i % 3;
+  model["often"] = 100000;
+  model["long"] = 2;
+  model[std::string(300000, 'x')] = 3;
+  // Each line once, a long one after its length, as a table stores them.
+  std::vector<std::string> stored;
+  for (const auto& [line, count] : model) {
+    std::string bytes(morvak::StoresLength(line.size()) ? sizeof(std::uint64_t) : 0, '\0');
+    const std::uint64_t length = line.size();
+    if (!bytes.empty()) std::memcpy(bytes.data(), &length, sizeof length);
+    stored.push_back(bytes + line);
+  }
+  std::vector<morvak::HeldLine> held;
+  std::size_t i = 0;
+  for (const auto& [line, count] : model) {
+    const char* const bytes = stored[i++].data() + (morvak::StoresLength(line.size()) ? sizeof(std::uint64_t) : 0);
+    held.insert(held.end(), count, morvak::HeldLineAt(bytes, line.size()));
+  }
+
+  for (const morvak::RecordLayout layout :
+       {morvak::RecordLayout::kEveryCopy, morvak::RecordLayout::kOnce, morvak::RecordLayout::kCounted}) {
+    std::string expected;
+    for (const auto& [line, count] : model) {
+      if (layout == morvak::RecordLayout::kCounted) {
+        char field[32];
+        std::snprintf(field, sizeof field, "%7" PRIu64 " ", count);
+        expected += field;
+      }
+      const std::uint64_t copies = layout == morvak::RecordLayout::kEveryCopy ? count : 1;
+      for (std::uint64_t n = 0; n < copies; ++n) expected += line + "\r\n";
+    }
+    for (const unsigned threads : {0u, 1u}) {
+      const std::string written = Written("held", [&](morvak::FileWriter& writer) {
+        morvak::WriteSortedLines(std::span<const morvak::HeldLine>(held), {layout}, kSmallBudget,
+                                 morvak::ThreadCount(threads), writer);
+      });
+      EXPECT_TRUE(SameBytes(written, expected)) << "layout " << static_cast<int>(layout) << ", thread limit " << threads;
+    }
+  }
 }
 
 TEST_F(LineOutputTest, RefusedWriteFailsWithTheFileWritersReport) {

@@ -1,0 +1,79 @@
+// A line as a table without an index holds it, counted once: 24 bytes rather than a counted
+// line's 32, so that a file of many distinct lines takes a quarter less memory beside its bytes.
+// It keeps sixteen bytes of the line as two big-endian key words (0 past its end), which the
+// sort orders by and may overwrite with the bytes further on, and where its bytes are: their
+// address in the low 48 bits of `place` (as far as the system gives addresses to a program)
+// and their length in the high 16; a line too long for those has kLongLine there and its
+// length in the eight bytes just before its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "morvak/common/counted_line.h"
+
+namespace morvak {
+
+inline constexpr int kAddressBits = 48;
+inline constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
+inline constexpr std::size_t kLongLine = 0xFFFF;
+
+// The eight bytes of `bytes` from `at` on as one big-endian number, 0 past `length`.
+inline std::uint64_t KeyWordOf(const char* bytes, std::size_t length, std::size_t at) {
+  if (at >= length) return 0;
+  if (length - at >= sizeof(std::uint64_t)) return BigEndianWordAt(bytes + at);
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes + at, length - at);
+  return __builtin_bswap64(word);
+}
+
+struct HeldLine {
+  std::uint64_t key[2];
+  std::uint64_t place;
+
+  const char* bytes() const { return reinterpret_cast<const char*>(place & kAddressMask); }
+  std::size_t length() const {
+    const std::size_t length = place >> kAddressBits;
+    if (length != kLongLine) return length;
+    std::uint64_t stored;
+    std::memcpy(&stored, bytes() - sizeof stored, sizeof stored);
+    return stored;
+  }
+  std::string_view text() const { return {bytes(), length()}; }
+  // Sets the key words to the line's bytes from `at` on.
+  void LoadKey(std::size_t at) {
+    const char* const from = bytes();
+    const std::size_t size = length();
+    key[0] = KeyWordOf(from, size, at);
+    key[1] = KeyWordOf(from, size, at + sizeof(std::uint64_t));
+  }
+};
+
+// Whether a line of this length keeps its length in the eight bytes before its bytes.
+inline bool StoresLength(std::size_t length) { return length >= kLongLine; }
+
+// The held line of bytes already stored where they stay (after their length, when
+// StoresLength), with its key words from its start. REQUIRES: the address fits kAddressBits.
+inline HeldLine HeldLineAt(const char* bytes, std::size_t length) {
+  const std::uint64_t address = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uint64_t length_field = StoresLength(length) ? kLongLine : length;
+  HeldLine line{{KeyWordOf(bytes, length, 0), KeyWordOf(bytes, length, sizeof(std::uint64_t))},
+                address | length_field << kAddressBits};
+  return line;
+}
+
+// What writers read of a line, the same for counted lines and for held ones, each held line
+// counted once.
+inline const char* BytesOf(const CountedLine& line) { return line.bytes; }
+inline std::size_t LengthOf(const CountedLine& line) { return line.length; }
+inline std::uint64_t CountOf(const CountedLine& line) { return line.count; }
+inline const char* BytesOf(const HeldLine& line) { return line.bytes(); }
+inline std::size_t LengthOf(const HeldLine& line) { return line.length(); }
+inline std::uint64_t CountOf(const HeldLine&) { return 1; }
+
+// Whether the system gave memory at an address a held line can keep.
+inline bool AddressFits(const char* bytes) { return (reinterpret_cast<std::uintptr_t>(bytes) & ~kAddressMask) == 0; }
+
+}  // namespace morvak
