@@ -51,9 +51,10 @@ struct LineKey {
   std::uint64_t hash;
 };
 
-// The key with each key word read by `load_head` (a LoadHead).
+// The key with each key word read by `load_head` (a LoadHead). Made once per line counted:
+// always inlined, so that the loads and the hash fold into the loop that counts.
 template <typename LoadHeadWord>
-LineKey KeyReadBy(const char* bytes, std::size_t size, LoadHeadWord load_head) {
+[[gnu::always_inline]] inline LineKey KeyReadBy(const char* bytes, std::size_t size, LoadHeadWord load_head) {
   LineKey key;
   std::uint64_t h = size * kHashMultiplier;
   for (std::size_t i = 0; i < kKeyWords; ++i) {
@@ -72,7 +73,7 @@ LineKey KeyReadBy(const char* bytes, std::size_t size, LoadHeadWord load_head) {
   return key;
 }
 
-inline LineKey KeyOf(const char* bytes, std::size_t size) {
+[[gnu::always_inline]] inline LineKey KeyOf(const char* bytes, std::size_t size) {
   return KeyReadBy(bytes, size, [](const char* head, std::size_t left) { return LoadHead(head, left); });
 }
 
@@ -82,7 +83,7 @@ inline constexpr std::size_t kKeyReadPastEnd = 7;
 // KeyOf, made with one load and a mask for each key word, where KeyOf picks among loads by the
 // length of the line: the lengths of ordinary lines vary too much for those choices to be
 // guessed ahead. REQUIRES: the kKeyReadPastEnd bytes after the line may be read.
-inline LineKey KeyOfPadded(const char* bytes, std::size_t size) {
+[[gnu::always_inline]] inline LineKey KeyOfPadded(const char* bytes, std::size_t size) {
   return KeyReadBy(bytes, size, [](const char* head, std::size_t left) {
     const std::size_t kept = left < 8 ? left : 8;
     return Load64(head) & (~std::uint64_t{0} >> (64 - 8 * kept));
