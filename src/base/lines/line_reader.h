@@ -115,27 +115,82 @@ class LineReader {
     stop_at(begin);
     return true;
   }
-  // The lines ReadWholeLines would hand out, as one stretch of the block, line ends included;
-  // reading goes on after them. Empty when the next line is not such a line. Sets
-  // `last_line_length` to the length of the last of them. The stretch stays valid until the
-  // next call on this reader and may be read up to kScanPadding bytes past its end.
-  // The stretch ends before the first line longer than `longest`, which reading goes on with.
-  std::string_view TakeWholeLines(std::size_t longest, std::size_t& last_line_length) {
-    const char* const first = block_.get() + position_;
-    const char* too_long = nullptr;
-    ReadWholeLines([&](std::string_view line) {
-      if (line.size() > longest) {
-        too_long = line.data();
-        return false;
-      }
-      last_line_length = line.size();
-      return true;
-    });
-    if (too_long != nullptr) {
-      position_ = static_cast<std::size_t>(too_long - block_.get());
+  // How the lines of a plain stretch end: in a CR, an LF after it or not; or in CR LF only, so
+  // that the stretch is its lines' bytes each followed by CR LF, as a writer would write them.
+  enum class PlainEnds { kCarriageReturn, kCarriageReturnLineFeed };
+  // Hands `on_line(line)` each next line that is plain, in order, reading past it, until one is
+  // not or `on_line` returns false (after its line); returns the stretch of the block those
+  // lines fill with their line ends, valid until the next call on this reader and readable up
+  // to kScanPadding bytes past its end. A plain line is one ReadLine would give that lies whole
+  // in the block, holds no LF, NUL or Ctrl-Z, is at most `longest` bytes long and ends as
+  // `kEnds` allows, in a CR whose next byte is in the block, so its end is settled. Between
+  // plain lines every CR ends a line, so they are cut by their CRs alone, a window at a time.
+  // REQUIRES: the CR format.
+  template <PlainEnds kEnds, typename OnLine>
+  std::string_view TakePlainLines(std::size_t longest, OnLine on_line) {
+    constexpr std::size_t kWindow = 64;
+    const char* const block = block_.get();
+    const std::size_t from = position_;
+    std::size_t line_start = from;
+    const auto stop_at = [&](std::size_t position) {
+      position_ = position;
       window_base_ = kNoWindow;
+      return std::string_view(block + from, position - from);
+    };
+    if (data_ended_ || from >= filled_) return stop_at(from);
+    // The bytes that end a stretch: NUL and Ctrl-Z (so also the cleared padding past the
+    // block's end), an LF without a CR directly before it, and, for CR LF ends only, the byte
+    // after a CR that is not an LF. A line is plain when none of them comes up to the byte
+    // after its CR.
+    const auto stoppers = [](const WindowBytes& window, std::uint64_t return_before) {
+      const std::uint64_t after_return = (window.carriage_returns << 1) | return_before;
+      std::uint64_t stop = window.others | (window.line_feeds & ~after_return);
+      if constexpr (kEnds == PlainEnds::kCarriageReturnLineFeed) stop |= after_return & ~window.line_feeds;
+      return stop;
+    };
+    std::size_t base = from & ~(kWindow - 1);
+    WindowBytes here = FindWindowBytes(block + base);
+    const std::uint64_t from_here = ~std::uint64_t{0} << (from - base);
+    here.carriage_returns &= from_here;
+    here.line_feeds &= from_here;
+    here.others &= from_here;
+    std::uint64_t here_stops = stoppers(here, 0);
+    for (;;) {
+      WindowBytes next{0, 0, 0};
+      std::uint64_t next_stops = 1;  // past the block
+      if (base + kWindow < filled_) {
+        next = FindWindowBytes(block + base + kWindow);
+        next_stops = stoppers(next, here.carriage_returns >> 63);
+      }
+      // The CRs whose next byte comes before the first stopper: of the window's bits below
+      // `first - 1`, where `first` is the stopper's bit, 64 when it is the next window's
+      // first byte, 65 when neither window has one there.
+      const unsigned first = here_stops != 0 ? static_cast<unsigned>(__builtin_ctzll(here_stops))
+                                             : 64u + static_cast<unsigned>(~next_stops & 1);
+      std::uint64_t returns =
+          first == 0 ? 0 : here.carriage_returns & (first > 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (first - 1)) - 1);
+      for (; returns != 0; returns &= returns - 1) {
+        const std::size_t cr = base + static_cast<std::size_t>(__builtin_ctzll(returns));
+        if (cr - line_start > longest) return stop_at(line_start);
+        const std::string_view line(block + line_start, cr - line_start);
+        if constexpr (kEnds == PlainEnds::kCarriageReturnLineFeed) {
+          line_start = cr + 2;
+        } else {
+          line_start = cr + (block[cr + 1] == kLineFeed ? 2 : 1);
+        }
+        if constexpr (std::is_same_v<decltype(on_line(line)), bool>) {
+          if (!on_line(line)) return stop_at(line_start);
+        } else {
+          on_line(line);
+        }
+      }
+      if (here_stops != 0) return stop_at(line_start);
+      base += kWindow;
+      // A line that runs on past this window and is already too long ends the stretch.
+      if (line_start < base && base - line_start > longest) return stop_at(line_start);
+      here = next;
+      here_stops = next_stops;
     }
-    return {first, static_cast<std::size_t>(block_.get() + position_ - first)};
   }
   // Reads past each next line that equals `line` and ends in CR LF inside the block, as
   // ReadLine would one by one, calling `before_first` once before the first of them; returns

@@ -175,15 +175,18 @@ void TextLineFile::ReaderSource::LineGrew(std::size_t length) {
 }
 
 void TextLineFile::WriteLineAcrossBlocks(std::string_view text) {
-  for (const std::string_view part : {text, lines::kLineEnd}) {
-    std::size_t taken = 0;
-    while (taken < part.size()) {
-      if (out_filled_ == kBlockSize) HandOverBlock();
-      const std::size_t count = std::min(kBlockSize - out_filled_, part.size() - taken);
-      std::memcpy(out_block_.get() + out_filled_, part.data() + taken, count);
-      out_filled_ += count;
-      taken += count;
-    }
+  Append(text);
+  Append(lines::kLineEnd);
+}
+
+void TextLineFile::Append(std::string_view bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    if (out_filled_ == kBlockSize) HandOverBlock();
+    const std::size_t count = std::min(kBlockSize - out_filled_, bytes.size() - taken);
+    std::memcpy(out_block_.get() + out_filled_, bytes.data() + taken, count);
+    out_filled_ += count;
+    taken += count;
   }
 }
 

@@ -95,17 +95,23 @@ class TextLineFile final {
       return on_line(line);
     });
   }
-  // The lines ReadWholeLines would hand out, as one stretch of bytes with their line ends,
-  // valid until the next call on this file; readable up to kReadPadding bytes past its end.
-  // The stretch ends before the first line so long that `texts_per_line` texts of its length
-  // would not fit beside what the store holds, so that no line in it can be refused: such a
-  // line is read by ReadLine, which charges and refuses it. Empty when the next line is not
-  // such a line. The last line is left charged.
   static constexpr std::size_t kReadPadding = lines::LineReader::kScanPadding;
-  std::string_view TakeWholeLines(std::size_t texts_per_line) {
+  // The next lines that are plain (line_reader.h), as one stretch of bytes with their line
+  // ends, handing each to `on_line(line)` first (which may return false to stop after its
+  // line); valid until the next call on this file, readable up to kReadPadding bytes past its
+  // end. No line in it is longer than `texts_per_line` texts that the store can hold beside
+  // what it holds, so no line in it can be refused; each line is charged as ReadLine would
+  // charge it, and the last is left charged.
+  using PlainEnds = lines::LineReader::PlainEnds;
+  template <PlainEnds kEnds, typename OnLine>
+  std::string_view TakePlainLines(std::size_t texts_per_line, OnLine on_line) {
     line_charge_.Release();
     std::size_t last_line_length = 0;
-    const std::string_view lines = reader_.TakeWholeLines(store_->LongestHeld(texts_per_line), last_line_length);
+    const std::string_view lines =
+        reader_.TakePlainLines<kEnds>(store_->LongestHeld(texts_per_line), [&](std::string_view line) {
+          last_line_length = line.size();
+          return on_line(line);
+        });
     if (!lines.empty()) line_charge_.Hold(last_line_length, operations_.lines);
     return lines;
   }
@@ -126,6 +132,17 @@ class TextLineFile final {
       return;
     }
     WriteLineAcrossBlocks(text);
+  }
+  // WriteLine for each line of `lines`, bytes that are whole lines each followed by CR LF,
+  // such as a stretch of plain lines read with CR LF ends: the bytes are the ones those
+  // WriteLine calls would add, and blocks are handed over where they would hand them over.
+  void WriteLines(std::string_view lines) {
+    if (out_filled_ + lines.size() <= kBlockSize) {
+      std::memcpy(out_block_.get() + out_filled_, lines.data(), lines.size());
+      out_filled_ += lines.size();
+      return;
+    }
+    Append(lines);
   }
   // Bytes that must be readable after each text handed to a PaddedLineWriter.
   static constexpr std::size_t kWritePadding = 16;
@@ -149,6 +166,15 @@ class TextLineFile final {
       filled_ = file_.out_filled_;
     }
     void Finish() { file_.out_filled_ = filled_; }
+    // For lines put in place by the caller: whether the block has room for `bytes` more, so
+    // that a line that fits them may be stored at Next() and ended by EndLine(its length)
+    // without a hand-over; the stores may reach kWritePadding bytes past those `bytes`.
+    bool HasRoom(std::size_t bytes) const { return filled_ + bytes <= kBlockSize; }
+    char* Next() const { return block_ + filled_; }
+    void EndLine(std::size_t length) {
+      std::memcpy(block_ + filled_ + length, lines::kLineEnd.data(), kLineEndSize);
+      filled_ += length + kLineEndSize;
+    }
 
    private:
     TextLineFile& file_;
@@ -195,6 +221,8 @@ class TextLineFile final {
   std::string PastEnd() const;
 
   void WriteLineAcrossBlocks(std::string_view text);
+  // Adds the bytes to the block, handing it over each time it is full and more is to come.
+  void Append(std::string_view bytes);
   void HandOverBlock();
   // What closing met: the error of handing over what was pending, and that of the close itself.
   struct CloseErrors {

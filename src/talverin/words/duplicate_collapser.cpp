@@ -19,6 +19,8 @@ bool HoldsLineEnd(std::string_view line) { return line.find('\n') != std::string
 }  // namespace
 
 void CollapseDuplicates(TextStore& store, TextLineFile& sorted_word_file, TextLineFile& word_list) {
+  // The previous and the current line.
+  constexpr std::size_t kTextsHeld = 2;
   Text previous(store);
   // Set by the first copy of `previous` met in a stretch when the copies after it may be
   // skipped in bulk: a text without CR or LF is, with CR LF after it, the same line wherever
@@ -37,13 +39,43 @@ void CollapseDuplicates(TextStore& store, TextLineFile& sorted_word_file, TextLi
     previous.Assign(current, sorted_word_file.lines_operation());
     return true;
   };
+  // Plain lines with CR LF ends come first. A line that differs from the one after it is
+  // written as it stands in the block, with its CR LF, so neighbouring such lines are written
+  // in one go; the last line waits, in `previous`, for the line after it. True when they
+  // stopped at a copy of the line before it, `previous` then, whose copies after it may be
+  // skipped.
+  const auto take_plain_lines = [&] {
+    std::string_view before = previous.view();
+    bool before_in_block = false;
+    const char* run = nullptr;  // the lines of the block known to be written, up to `before`
+    bool at_copy = false;
+    sorted_word_file.TakePlainLines<TextLineFile::PlainEnds::kCarriageReturnLineFeed>(kTextsHeld, [&](std::string_view line) {
+      if (SameText(before, line)) {
+        at_copy = true;  // `before` goes on waiting: its stretch goes on
+        return false;
+      }
+      if (before_in_block) {
+        if (run == nullptr) run = before.data();
+      } else {
+        word_list.WriteLine(before);
+      }
+      before = line;
+      before_in_block = true;
+      return true;
+    });
+    if (run != nullptr) word_list.WriteLines(std::string_view(run, static_cast<std::size_t>(before.data() - run)));
+    if (before_in_block) previous.Assign(before, sorted_word_file.lines_operation());
+    return at_copy;
+  };
   // Most lines lie whole in the block just read: they are taken, and copies skipped, until a
   // line needs the next block.
   const auto take_block = [&] {
-    do {
+    for (;;) {
       if (skip_copies) sorted_word_file.SkipLinesEqualTo(previous.view());
-      skip_copies = false;
-    } while (!sorted_word_file.ReadWholeLines(take));
+      skip_copies = take_plain_lines();
+      if (skip_copies) continue;
+      if (sorted_word_file.ReadWholeLines(take)) return;
+    }
   };
   // The first read makes no end test, so an empty file ends the run here. Its line is the
   // previous line, one text; from then on the previous and the current line are held.

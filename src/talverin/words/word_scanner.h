@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "talverin/files/text_line_file.h"
 #include "talverin/store/text_store.h"
@@ -30,9 +31,11 @@ class WordScanner {
   // How far past a text's end its bytes may be read: not at all, or a 64-byte window.
   enum class Reach { kTextOnly, kWindowBeyond };
 
-  template <Reach kReach, typename OnWord>
-  void ForEachWord(std::string_view text, OnWord on_word);
-  // Writes the words of a text whose words all fit the text store.
+  template <Reach kReach>
+  void LowerAndClassify(std::string_view text);
+  template <Reach kReach, typename OnWindow, typename OnWord>
+  void ForEachWord(std::string_view text, OnWindow on_window, OnWord on_word);
+  // Writes the words of a text all of whose words fit the text store.
   template <Reach kReach>
   void WriteWords(std::string_view text);
   // `line` holds `word`; both are named when the word does not fit the store.
@@ -42,9 +45,10 @@ class WordScanner {
   TextLineFile& unsorted_word_file_;
   std::int64_t& number_of_words_;
   const TextLineFile* text_ = nullptr;  // the file ScanFile scans, if any
-  // The text lower-cased, reused for every text, so scanning allocates only when a text is
-  // longer than any before it.
+  // The text being scanned, lower-cased, and the masks of its windows; reused for every text,
+  // so scanning allocates only when a text is longer than any before it.
   std::string lowered_;
+  std::vector<std::uint64_t> classes_;
   StoreCharge pending_word_charge_{&store_};
   StoreCharge lowered_copy_charge_{&store_};
 };

@@ -129,6 +129,72 @@ TEST(LineCutting, LinesReadOneByOneOrInBulkAreTheLinesTheRulesCut) {
   }
 }
 
+// Plain lines taken in stretches after each ReadLine, with CR alone or only CR LF as line ends,
+// stopped now and then by the caller, and the longest line the store allows now long, now
+// 16 to 299 bytes: each stretch is exactly its lines, each with the line end it has in the
+// file, every line in it is plain, and together with the lines read one by one they are the
+// lines the rules cut.
+TEST(LineCutting, PlainStretchesAreExactlyTheirLines) {
+  constexpr char kAlphabet[] = {'a', 'b', 'c', 'd', ' ', '\r', '\n', '\r', '\n', '\r', '\0'};
+  using Ends = TextLineFile::PlainEnds;
+  std::mt19937 random(7);
+  TempDir dir;
+  for (int round = 0; round < 300; ++round) {
+    const Ends ends = round % 2 == 0 ? Ends::kCarriageReturn : Ends::kCarriageReturnLineFeed;
+    TextStore store;
+    StoreCharge other(&store);
+    std::size_t longest = store.LongestHeld(2);
+    std::string bytes;
+    if (round % 4 >= 2) {
+      // Lines up to twice the longest plain line, which the store still holds one at a time.
+      longest = 16 + random() % 284;
+      other.Hold(TextStore::kCapacity - 2 * (longest + TextStore::kOverheadPerText) - TextStore::kOverheadPerText,
+                 Operation::kHoldWord);
+      ASSERT_EQ(store.LongestHeld(2), longest);
+      const std::size_t end = kBlock - random() % 1500;
+      while (bytes.size() + 2 * longest + 2 < end) bytes += std::string(random() % (2 * longest + 1), 'x') + "\r\n";
+    } else {
+      bytes = tests::LinesEndingNear(random, kBlock, 1500);
+    }
+    bytes += RandomBytes(random, {kAlphabet, sizeof kAlphabet}, 1500, round % 8 == 0);
+    WriteFile(dir / "in", bytes);
+    TextLineFile& file = TextLineFile::OpenForReading(store, dir / "in");
+    std::vector<std::string> lines;
+    while (!file.AtEnd()) {
+      lines.emplace_back(file.ReadLine());
+      for (;;) {
+        std::vector<std::string> taken;
+        int budget = random() % 2 == 0 ? -1 : static_cast<int>(random() % 20) + 1;
+        const auto take = [&](std::string_view line) {
+          taken.emplace_back(line);
+          return --budget != 0;
+        };
+        const std::string_view stretch = ends == Ends::kCarriageReturn
+                                             ? file.TakePlainLines<Ends::kCarriageReturn>(2, take)
+                                             : file.TakePlainLines<Ends::kCarriageReturnLineFeed>(2, take);
+        if (stretch.empty()) {
+          ASSERT_TRUE(taken.empty()) << "round " << round;
+          break;
+        }
+        std::size_t at = 0;
+        for (const std::string& line : taken) {
+          ASSERT_EQ(line.find_first_of(std::string("\r\n\0\x1a", 4)), std::string::npos) << "round " << round;
+          ASSERT_LE(line.size(), longest) << "round " << round;
+          ASSERT_EQ(stretch.substr(at, line.size()), line) << "round " << round;
+          at += line.size();
+          const bool pair = stretch.substr(at, 2) == "\r\n";
+          ASSERT_TRUE(pair || (ends == Ends::kCarriageReturn && stretch.substr(at, 1) == "\r")) << "round " << round;
+          at += pair ? 2 : 1;
+        }
+        ASSERT_EQ(at, stretch.size()) << "round " << round;
+        lines.insert(lines.end(), taken.begin(), taken.end());
+      }
+    }
+    file.Close();
+    ASSERT_TRUE(SameLines(lines, reference::CutLines(bytes))) << "round " << round;
+  }
+}
+
 // The file is read a block at a time, each block whole at its first use: a change made to the
 // file after the first line was read shows only from the second block on.
 TEST(BlockReading, ReadsOneBlockAtATime) {
