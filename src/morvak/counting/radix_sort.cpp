@@ -248,27 +248,33 @@ void LoadKeysInParallel(Line* first, Line* last, unsigned threads) {
   }
 }
 
-// The lines of several arrays are split on their first two bytes at once: a pass over every
-// line that a split by one byte would leave to each group.
-constexpr std::size_t kPairValues = kByteValues * kByteValues;
-using PairCounts = std::vector<std::size_t>;
+// The lines of several arrays are split on their first byte, or on their first two at once
+// when they are many: a pass over every line that a split by one byte would leave to each
+// group. Fewer lines are split by one, as the counts of every pair of bytes would cost more
+// than the pass saves.
+constexpr std::size_t kLinesPerPairValue = 16;
+using ValueCounts = std::vector<std::size_t>;
 
-template <typename Keys>
-std::size_t FirstPair(const typename Keys::Line& line) {
+template <int kSplitBytes>
+constexpr std::size_t kSplitValues = kSplitBytes == 2 ? kByteValues * kByteValues : kByteValues;
+
+template <typename Keys, int kSplitBytes>
+std::size_t FirstBytes(const typename Keys::Line& line) {
+  if constexpr (kSplitBytes == 1) return Keys::Byte(line, kFirstKeyByte<Keys>);
   return Keys::Byte(line, kFirstKeyByte<Keys>) << 8 | Keys::Byte(line, kFirstKeyByte<Keys> - 1);
 }
 
-template <typename Keys, typename Line = typename Keys::Line>
-PairCounts LoadAndCountFirstPairs(Line* first, Line* last) {
+template <typename Keys, int kSplitBytes, typename Line = typename Keys::Line>
+ValueCounts LoadAndCountFirstBytes(Line* first, Line* last) {
   if constexpr (!Keys::kLoadedAtStart) LoadKeys<Keys>(first, last, 0);
-  PairCounts counts(kPairValues);
-  for (const Line* line = first; line != last; ++line) ++counts[FirstPair<Keys>(*line)];
+  ValueCounts counts(kSplitValues<kSplitBytes>);
+  for (const Line* line = first; line != last; ++line) ++counts[FirstBytes<Keys, kSplitBytes>(*line)];
   return counts;
 }
 
-template <typename Keys, typename Line = typename Keys::Line>
-void Scatter(const Line* first, const Line* last, PairCounts places, Line* sorted) {
-  for (const Line* line = first; line != last; ++line) sorted[places[FirstPair<Keys>(*line)]++] = *line;
+template <typename Keys, int kSplitBytes, typename Line = typename Keys::Line>
+void Scatter(const Line* first, const Line* last, ValueCounts& places, Line* sorted) {
+  for (const Line* line = first; line != last; ++line) sorted[places[FirstBytes<Keys, kSplitBytes>(*line)]++] = *line;
 }
 
 template <typename Keys, typename Line = typename Keys::Line>
@@ -291,35 +297,48 @@ void Sort(std::span<Line> lines, ThreadCount thread_count) {
   SortInParallel<Keys>(std::move(groups), threads);
 }
 
-template <typename Keys, typename Line = typename Keys::Line>
+template <typename Keys, int kSplitBytes, typename Line = typename Keys::Line>
 void SortInto(const std::vector<std::span<Line>>& parts, Line* sorted, ThreadCount thread_count) {
-  std::vector<PairCounts> counts(parts.size());
+  constexpr std::size_t kValues = kSplitValues<kSplitBytes>;
+  std::vector<ValueCounts> counts(parts.size());
   {
     TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.Run([&, i] { counts[i] = LoadAndCountFirstPairs<Keys>(parts[i].data(), parts[i].data() + parts[i].size()); });
+      threads.Run([&, i] {
+        counts[i] = LoadAndCountFirstBytes<Keys, kSplitBytes>(parts[i].data(), parts[i].data() + parts[i].size());
+      });
     }
   }
-  // The group of lines starting with two bytes holds those lines of each part in turn; each
-  // part's counts become the places its lines go to.
-  std::vector<std::size_t> group_starts(kPairValues + 1);
-  for (std::size_t value = 0; value < kPairValues; ++value) {
+  // The group of lines starting with the same bytes holds those lines of each part in turn;
+  // each part's counts become the places its lines go to.
+  std::vector<std::size_t> group_starts(kValues + 1);
+  for (std::size_t value = 0; value < kValues; ++value) {
     std::size_t at = group_starts[value];
-    for (PairCounts& part : counts) at += std::exchange(part[value], at);
+    for (ValueCounts& part : counts) at += std::exchange(part[value], at);
     group_starts[value + 1] = at;
   }
   {
     TaskThreads threads;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      threads.Run([&, i] { Scatter<Keys>(parts[i].data(), parts[i].data() + parts[i].size(), counts[i], sorted); });
+      threads.Run([&, i] {
+        Scatter<Keys, kSplitBytes>(parts[i].data(), parts[i].data() + parts[i].size(), counts[i], sorted);
+      });
     }
   }
   std::vector<Group<Line>> groups;
-  for (std::size_t value = 0; value < kPairValues; ++value) {
+  for (std::size_t value = 0; value < kValues; ++value) {
     if (group_starts[value] == group_starts[value + 1]) continue;
-    groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys> - 1});
+    groups.push_back({sorted + group_starts[value], sorted + group_starts[value + 1], kFirstKeyByte<Keys> + 1 - kSplitBytes});
   }
   SortInParallel<Keys>(std::move(groups), thread_count.ForStage());
+}
+
+template <typename Keys, typename Line = typename Keys::Line>
+void SortInto(const std::vector<std::span<Line>>& parts, Line* sorted, ThreadCount threads) {
+  std::size_t lines = 0;
+  for (const std::span<Line> part : parts) lines += part.size();
+  if (lines >= kLinesPerPairValue * kSplitValues<2>) return SortInto<Keys, 2>(parts, sorted, threads);
+  SortInto<Keys, 1>(parts, sorted, threads);
 }
 
 }  // namespace

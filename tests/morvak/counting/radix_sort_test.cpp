@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,22 @@ TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   std::vector<std::string> deep;
   for (const std::string& line : lines) deep.push_back(std::string(30, 'x') + line);
   ExpectSorted(deep, "behind 30 equal bytes");
+}
+
+// So many lines in several arrays that they are split on their first two bytes at once:
+// the order of std::sort, equal lines next to each other.
+TEST(LineSortLargeTest, ManyLinesOfSeveralArraysGiveTheComparisonOrder) {
+  constexpr std::size_t kLines = 1100000;
+  constexpr std::size_t kParts = 3;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < kLines; ++i) lines.push_back(std::to_string(i * 2654435761u % 1000003));
+  std::vector<std::vector<morvak::HeldLine>> parts(kParts);
+  for (std::size_t i = 0; i < kLines; ++i) parts[i % kParts].push_back(morvak::HeldLineAt(lines[i].data(), lines[i].size()));
+  std::vector<morvak::HeldLine> into(kLines);
+  morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
+  std::vector<std::string_view> expected(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  for (std::size_t i = 0; i < kLines; ++i) ASSERT_EQ(into[i].text(), expected[i]) << "line " << i;
 }
 
 // Many copies of a few long lines, as a table without an index holds them: lines that differ
