@@ -33,12 +33,12 @@ std::size_t CountingThreads(std::size_t memory_budget, ThreadCount threads, std:
 // Ctrl-Z too, which one reader never reads: a failing read there only means the file is
 // counted by one reader, which then reports what it meets.
 CountPlan PlanPieces(const InputFile& input, std::uint64_t size, std::size_t pieces, std::size_t memory_budget,
-                     std::size_t counting_threads) {
+                     ThreadCount threads, std::size_t counting_threads) {
   try {
     std::vector<std::uint64_t> bounds = PieceBounds(input, size, pieces);
     if (bounds.size() <= 2) return {};
     if (counting_threads != 0) return {std::move(bounds)};
-    const PiecesOutlook outlook = LookAtPieces(input, bounds, memory_budget);
+    const PiecesOutlook outlook = LookAtPieces(input, bounds, memory_budget, threads);
     if (outlook.count_in_pieces) {
       return {std::move(bounds), outlook.lines_per_piece, outlook.line_size, outlook.repeats_in_piece};
     }
@@ -57,7 +57,7 @@ CountPlan PlanCount(const InputFile& input, std::size_t memory_budget, ThreadCou
   const auto pieces = static_cast<std::size_t>(
       std::min<std::uint64_t>(CountingThreads(memory_budget, threads, counting_threads), *size / smallest_piece));
   if (pieces <= 1) return {};
-  return PlanPieces(input, *size, pieces, memory_budget, counting_threads);
+  return PlanPieces(input, *size, pieces, memory_budget, threads, counting_threads);
 }
 
 }  // namespace morvak

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
+#include "morvak/common/threads.h"
 #include "morvak/counting/line_hash.h"
 #include "morvak/counting/line_table.h"
 #include "morvak/planning/piece_source.h"
@@ -55,14 +57,35 @@ std::size_t HeldLines(double lines, double distinct) {
 
 }  // namespace
 
-PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget) {
+PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget,
+                           ThreadCount threads) {
   const std::size_t pieces = bounds.size() - 1;
   const std::uint64_t size = bounds.back();
-  Progress quiet;
+  Progress quiet_first;
+  Progress quiet_middle;
   Sample first;
   Sample middle;
-  TakeSample(input, bounds[0], bounds[1], quiet, first);
-  TakeSample(input, bounds[pieces / 2], bounds[pieces / 2 + 1], quiet, middle);
+  // The two samples are taken at once when the sort may run two threads: each is a wait for
+  // its lines' memory and the file's.
+  const auto take_middle = [&] { TakeSample(input, bounds[pieces / 2], bounds[pieces / 2 + 1], quiet_middle, middle); };
+  if (threads.AtOnce() > 1) {
+    std::exception_ptr middle_failure;
+    {
+      TaskThreads helper;
+      helper.Run([&] {
+        try {
+          take_middle();
+        } catch (...) {
+          middle_failure = std::current_exception();
+        }
+      });
+      TakeSample(input, bounds[0], bounds[1], quiet_first, first);
+    }
+    if (middle_failure) std::rethrow_exception(middle_failure);
+  } else {
+    TakeSample(input, bounds[0], bounds[1], quiet_first, first);
+    take_middle();
+  }
   if (first.lines == 0 || first.table.empty()) return {true, 0, 0, Repeats::kOften, Repeats::kOften, 0};
   // The lines of the middle sample the first one holds too.
   std::uint64_t shared = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "morvak/common/threads.h"
 #include "morvak/counting/line_table.h"
 #include "morvak/planning/input_file.h"
 
@@ -30,7 +31,9 @@ struct PiecesOutlook {
   std::size_t line_size;
 };
 
-// `bounds` are the pieces' starts and the file's end, as PieceBounds gives them.
-PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget);
+// `bounds` are the pieces' starts and the file's end, as PieceBounds gives them. The samples
+// are taken on two threads when `threads` allows two at once.
+PiecesOutlook LookAtPieces(const InputFile& input, const std::vector<std::uint64_t>& bounds, std::size_t memory_budget,
+                           ThreadCount threads);
 
 }  // namespace morvak

@@ -32,7 +32,8 @@ morvak::PiecesOutlook OutlookFor(const std::string& bytes, std::size_t memory_bu
   WriteFile(dir / "in", bytes);
   morvak::Progress none;
   const morvak::InputFile input(dir / "in", "in", none);
-  return morvak::LookAtPieces(input, morvak::PieceBounds(input, bytes.size(), kPieces), memory_budget);
+  return morvak::LookAtPieces(input, morvak::PieceBounds(input, bytes.size(), kPieces), memory_budget,
+                              morvak::ThreadCount());
 }
 
 bool PiecesPayFor(const std::string& bytes, std::size_t memory_budget) {
