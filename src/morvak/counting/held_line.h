@@ -1,7 +1,8 @@
 // A line as a table without an index holds it, counted once: 24 bytes rather than a counted
 // line's 32, so that a file of many distinct lines takes a quarter less memory beside its bytes.
-// It keeps sixteen bytes of the line as two big-endian key words (0 past its end), which the
-// sort orders by and may overwrite with the bytes further on, and where its bytes are: their
+// It keeps its first sixteen bytes as two big-endian key words (0 past its end), which the
+// sort orders by (and leaves as they were) and which settle most comparisons of two held
+// lines without a look at their bytes, and where its bytes are: their
 // address in the low 48 bits of `place` (as far as the system gives addresses to a program)
 // and their length in the high 16; a line too long for those has kLongLine there and its
 // length in the eight bytes just before its bytes.
@@ -50,6 +51,15 @@ struct HeldLine {
     key[1] = KeyWordOf(from, size, at + sizeof(std::uint64_t));
   }
 };
+
+// Whether two held lines hold the same bytes: their keys first, their bytes only past them.
+inline bool SameLine(const HeldLine& a, const HeldLine& b) {
+  if (a.key[0] != b.key[0] || a.key[1] != b.key[1]) return false;
+  const std::size_t length = a.length();
+  if (length != b.length()) return false;
+  constexpr std::size_t kKeyBytes = sizeof a.key;
+  return length <= kKeyBytes || std::memcmp(a.bytes() + kKeyBytes, b.bytes() + kKeyBytes, length - kKeyBytes) == 0;
+}
 
 // Whether a line of this length keeps its length in the eight bytes before its bytes.
 inline bool StoresLength(std::size_t length) { return length >= kLongLine; }

@@ -27,7 +27,7 @@ void ForEachJoined(std::span<const HeldLine> sorted, Visit visit) {
   std::size_t run = 0;
   for (std::size_t i = 1; i <= sorted.size(); ++i) {
     if (i + kPrefetchDistance < sorted.size()) __builtin_prefetch(sorted[i + kPrefetchDistance].bytes());
-    if (i < sorted.size() && sorted[i].text() == sorted[run].text()) continue;
+    if (i < sorted.size() && SameLine(sorted[i], sorted[run])) continue;
     visit(sorted[run].text(), i - run);
     run = i;
   }

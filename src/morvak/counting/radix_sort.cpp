@@ -79,6 +79,11 @@ struct Range {
 template <typename Keys>
 using Ranges = std::vector<Range<typename Keys::Line>>;
 
+// The `byte` of a range queued to have its lines' keys loaded from their first byte again
+// once the lines queued after it are sorted: held lines leave the sort with the keys they came
+// with, which their writers compare.
+constexpr int kRestoreKeys = -1;
+
 // Queues lines whose keys agree down to `byte` to be ordered by what follows, unless they
 // have ended: a 0 byte is past the end of every line, which makes them all equal.
 template <typename Keys, typename Line = typename Keys::Line>
@@ -88,6 +93,7 @@ void QueueGroup(Line* first, Line* last, std::size_t depth, int byte, Ranges<Key
     pending.push_back({first, last, depth, byte - 1});
     return;
   }
+  if constexpr (Keys::kLoadedAtStart) pending.push_back({first, last, 0, kRestoreKeys});
   LoadKeys<Keys>(first, last, depth + Keys::kBytes);
   pending.push_back({first, last, depth + Keys::kBytes, kFirstKeyByte<Keys>});
 }
@@ -180,7 +186,9 @@ void SortAll(Ranges<Keys>& pending, Line* buffer) {
   while (!pending.empty()) {
     const Range<Line> range = pending.back();
     pending.pop_back();
-    if (range.byte == kFirstKeyByte<Keys> && KeysAllEqual<Keys>(range)) {
+    if (range.byte == kRestoreKeys) {
+      LoadKeys<Keys>(range.first, range.last, 0);
+    } else if (range.byte == kFirstKeyByte<Keys> && KeysAllEqual<Keys>(range)) {
       QueueGroup<Keys>(range.first, range.last, range.depth, 0, pending);
     } else if (range.size() < kSmallRange) {
       SortSmall<Keys>(range, pending);

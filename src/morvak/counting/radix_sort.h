@@ -17,12 +17,12 @@
 
 namespace morvak {
 
-// Overwrites the lines' `scratch`, or the held lines' keys. A large array is sorted on
-// `threads`' ForStage threads.
+// Overwrites the lines' `scratch`; held lines keep their keys, from their first byte. A large
+// array is sorted on `threads`' ForStage threads.
 void RadixSortLines(std::span<CountedLine> lines, ThreadCount threads);
 void RadixSortLines(std::span<HeldLine> lines, ThreadCount threads);
 // Sorts the lines of several arrays into `sorted`, which has room for all of them; the
-// arrays' `scratch` (or keys) is overwritten. Each array is split by its lines' first two
+// arrays' `scratch` is overwritten. Each array is split by its lines' first two
 // bytes on a thread of its own, straight into their places in `sorted`, and the groups are
 // then sorted on threads. Held lines come with their keys from their first byte, as a table
 // holds them.

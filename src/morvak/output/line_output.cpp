@@ -39,7 +39,7 @@ template <typename Line>
 std::size_t RunAtStart(std::span<const Line> rest) {
   std::size_t size = 1;
   if constexpr (kJoins<Line>) {
-    while (size < rest.size() && rest[size].text() == rest[0].text()) ++size;
+    while (size < rest.size() && SameLine(rest[size], rest[0])) ++size;
   }
   return size;
 }
@@ -61,9 +61,9 @@ LineGroup<Line> NextGroup(std::span<const Line> rest, RecordLayout layout, std::
     bytes += static_cast<std::size_t>(records(rest[size]));
   }
   if constexpr (kJoins<Line>) {
-    if (size < rest.size() && rest[size].text() == rest[size - 1].text()) {
+    if (size < rest.size() && SameLine(rest[size], rest[size - 1])) {
       std::size_t run = size - 1;
-      while (run > 0 && rest[run - 1].text() == rest[run].text()) --run;
+      while (run > 0 && SameLine(rest[run - 1], rest[run])) --run;
       if (run == 0) return {rest.first(RunAtStart(rest)), 0, false};
       for (std::size_t i = run; i < size; ++i) bytes -= static_cast<std::size_t>(records(rest[i]));
       size = run;

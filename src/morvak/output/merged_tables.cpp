@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "base/lines/byte_compare.h"
 #include "morvak/common/threads.h"
@@ -105,17 +106,21 @@ std::vector<Segment<Line>> CutIntoSegments(const std::vector<Table<Line>>& table
   return cut;
 }
 
+bool SameAs(const CountedLine& a, const CountedLine& b) {
+  return a.length == b.length && lines::SameBytes(a.bytes, b.bytes, a.length);
+}
+bool SameAs(const HeldLine& a, const HeldLine& b) { return SameLine(a, b); }
+
+// Appends the line to the merged lines, or adds its count to the last one, `last`, when it is
+// the same line.
 template <typename Line>
-void AppendJoined(const Line& line, std::vector<CountedLine>& merged) {
-  if (!merged.empty()) {
-    CountedLine& last = merged.back();
-    const std::size_t length = LengthOf(line);
-    if (last.length == length && lines::SameBytes(last.bytes, BytesOf(line), length)) {
-      last.count += CountOf(line);
-      return;
-    }
+void AppendJoined(const Line& line, const Line*& last, std::vector<CountedLine>& merged) {
+  if (last != nullptr && SameAs(*last, line)) {
+    merged.back().count += CountOf(line);
+  } else {
+    merged.push_back(Counted(line));
   }
-  merged.push_back(Counted(line));
+  last = &line;
 }
 
 // A table's next line in a merge, with its first sixteen bytes as numbers, which settle most
@@ -127,8 +132,14 @@ struct Head {
   const Line* end;
 
   void LoadKey() {
-    key[0] = KeyWordOf(BytesOf(*at), LengthOf(*at), 0);
-    key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));
+    // A held line keeps these.
+    if constexpr (std::is_same_v<Line, HeldLine>) {
+      key[0] = at->key[0];
+      key[1] = at->key[1];
+    } else {
+      key[0] = KeyWordOf(BytesOf(*at), LengthOf(*at), 0);
+      key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));
+    }
   }
 };
 
@@ -159,11 +170,16 @@ void Merge(const Segment<Line>& segment, std::vector<CountedLine>& merged) {
   std::size_t lines = 0;
   for (Table<Line> table : segment) lines += table.size();
   merged.reserve(lines);
+  // Counted lines are compared by their bytes, which lie in no particular order: fetch them
+  // ahead. Held lines keep the bytes that settle most comparisons.
+  constexpr bool kFetchAhead = !std::is_same_v<Line, HeldLine>;
+  const Line* last = nullptr;
   while (heads.size() > 1) {
     Head<Line>& first = heads.front();
-    AppendJoined(*first.at, merged);
-    // The lines' bytes lie in no particular order: fetch them ahead.
-    if (first.end - first.at > static_cast<std::ptrdiff_t>(kPrefetchDistance)) __builtin_prefetch(BytesOf(first.at[kPrefetchDistance]));
+    AppendJoined(*first.at, last, merged);
+    if (kFetchAhead && first.end - first.at > static_cast<std::ptrdiff_t>(kPrefetchDistance)) {
+      __builtin_prefetch(BytesOf(first.at[kPrefetchDistance]));
+    }
     if (++first.at == first.end) {
       heads.erase(heads.begin());
       continue;
@@ -172,11 +188,15 @@ void Merge(const Segment<Line>& segment, std::vector<CountedLine>& merged) {
     for (std::size_t i = 1; i < heads.size() && HeadBefore(heads[i], heads[i - 1]); ++i) std::swap(heads[i], heads[i - 1]);
   }
   if (heads.empty()) return;
-  // The last table alone: its lines' bytes lie in no particular order either.
+  // The last table alone.
   const Line* const rest = heads[0].at;
-  WalkPrefetching(
-      0, static_cast<std::size_t>(heads[0].end - rest), [rest](std::size_t i) { return BytesOf(rest[i]); },
-      [rest, &merged](std::size_t i) { AppendJoined(rest[i], merged); });
+  const auto append = [rest, &last, &merged](std::size_t i) { AppendJoined(rest[i], last, merged); };
+  const std::size_t left = static_cast<std::size_t>(heads[0].end - rest);
+  if constexpr (kFetchAhead) {
+    WalkPrefetching(0, left, [rest](std::size_t i) { return BytesOf(rest[i]); }, append);
+  } else {
+    for (std::size_t i = 0; i < left; ++i) append(i);
+  }
 }
 
 // Up to one segment per thread, each merged into lines and buffers kept from batch to batch.

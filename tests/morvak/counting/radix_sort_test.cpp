@@ -33,7 +33,8 @@ void ExpectSortedCounts(std::span<const morvak::CountedLine> result, std::vector
 }
 
 // Sorts the lines as a table without an index holds them, each once, which the sort orders by
-// keys of sixteen bytes loaded when they were stored: the order of std::sort.
+// keys of sixteen bytes loaded when they were stored: the order of std::sort, the keys as
+// they came.
 void ExpectHeldSorted(const std::vector<std::string>& lines, const std::string& name) {
   constexpr std::size_t kParts = 3;
   std::vector<morvak::HeldLine> held;
@@ -51,6 +52,11 @@ void ExpectHeldSorted(const std::vector<std::string>& lines, const std::string& 
   };
   morvak::RadixSortLines(std::span<morvak::HeldLine>(held), morvak::ThreadCount());
   ExpectSortedCounts(counted_once(held), expected, name + " held");
+  // Each keeps the key words it came with, which its writers compare.
+  for (const morvak::HeldLine& line : held) {
+    const morvak::HeldLine fresh = morvak::HeldLineAt(line.bytes(), line.length());
+    ASSERT_TRUE(line.key[0] == fresh.key[0] && line.key[1] == fresh.key[1]) << name << ": " << line.text();
+  }
   std::vector<morvak::HeldLine> into(lines.size());
   morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
   ExpectSortedCounts(counted_once(into), expected, name + " held, from three parts");

@@ -1,8 +1,9 @@
 // The lines of several sorted tables merged as they are written: in every layout, the bytes
 // of one sorted sequence of the distinct lines of all tables, each with the sum of its counts,
 // wherever the segments are cut (lines many tables hold, tables of very different sizes, an
-// empty table, lines that share long beginnings), on several threads and on one; and a line
-// whose records outgrow any buffer.
+// empty table, lines that share long beginnings), on several threads and on one, from
+// counted lines and from the held lines of tables without an index; and a line whose records
+// outgrow any buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,9 +47,10 @@ std::string Expected(const std::map<std::string, std::uint64_t>& counts, RecordL
 
 class MergedTablesTest : public ::testing::Test {
  protected:
-  std::string Written(const std::vector<std::vector<CountedLine>>& tables, RecordLayout layout,
+  template <typename Line>
+  std::string Written(const std::vector<std::vector<Line>>& tables, RecordLayout layout,
                       morvak::ThreadCount threads = morvak::ThreadCount()) {
-    std::vector<std::span<const CountedLine>> spans(tables.begin(), tables.end());
+    std::vector<std::span<const Line>> spans(tables.begin(), tables.end());
     const platform::OpenResult out = platform::CreateOrTruncateForWriting(dir_ / "out");
     {
       morvak::FileWriter writer(out.fd, "cannot write", "out", kWriterBuffer, threads);
@@ -66,7 +68,8 @@ class MergedTablesTest : public ::testing::Test {
     }
   }
 
-  void ExpectEveryLayout(const std::vector<std::vector<CountedLine>>& tables,
+  template <typename Line>
+  void ExpectEveryLayout(const std::vector<std::vector<Line>>& tables,
                          const std::map<std::string, std::uint64_t>& counts, const std::string& name) {
     for (const RecordLayout layout : {RecordLayout::kEveryCopy, RecordLayout::kOnce, RecordLayout::kCounted}) {
       for (const unsigned threads : {0u, 1u}) {
@@ -107,6 +110,12 @@ TEST_F(MergedTablesTest, GiveTheDistinctLinesOfAllTablesWithTheirCountsAdded) {
   }
   SortTables(tables);
   ExpectEveryLayout(tables, counts, "five tables");
+  // The same tables as tables without an index hold them: each line as often as it was counted.
+  std::vector<std::vector<morvak::HeldLine>> held(tables.size());
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    for (const CountedLine& line : tables[t]) held[t].insert(held[t].end(), line.count, morvak::HeldLineAt(line.bytes, line.length));
+  }
+  ExpectEveryLayout(held, counts, "five tables of held lines");
 }
 
 TEST_F(MergedTablesTest, LineWhoseRecordsOutgrowEveryBufferGoesOutWhole) {
