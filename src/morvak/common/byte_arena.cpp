@@ -10,8 +10,13 @@ constexpr std::size_t kSmallestChunk = 4096;
 // A huge page.
 constexpr std::size_t kLargestChunk = std::size_t{2} << 20;
 constexpr std::size_t kChunksPerBudget = 16;
+// Where chunks start: as small as a chunk gets its pages from the system (page_array.h).
+constexpr std::size_t kFirstChunk = 64 * 1024;
 
 }  // namespace
+
+ByteArena::ByteArena(std::size_t chunk_size)
+    : chunk_size_(chunk_size), next_chunk_size_(std::min(chunk_size, kFirstChunk)) {}
 
 std::size_t ByteArena::ChunkSizeWithin(std::size_t memory_budget) {
   return std::clamp(memory_budget / kChunksPerBudget, kSmallestChunk, kLargestChunk);
@@ -19,7 +24,7 @@ std::size_t ByteArena::ChunkSizeWithin(std::size_t memory_budget) {
 
 std::size_t ByteArena::GrowthFor(std::size_t size) const {
   if (FitsCurrent(size) || FitsNext(size)) return 0;
-  return std::max(chunk_size_, size);
+  return std::max(next_chunk_size_, size);
 }
 
 const char* ByteArena::Store(std::string_view bytes) {
@@ -28,7 +33,8 @@ const char* ByteArena::Store(std::string_view bytes) {
       ++current_;
     } else {
       // A new chunk goes right after the current one, so chunks kept from before stay in line.
-      const std::size_t size = std::max(chunk_size_, bytes.size());
+      const std::size_t size = std::max(next_chunk_size_, bytes.size());
+      next_chunk_size_ = std::min(2 * next_chunk_size_, chunk_size_);
       const std::size_t at = chunks_.empty() ? 0 : current_ + 1;
       chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), Chunk(size, PageUse::kWrittenFirst));
       allocated_bytes_ += size;

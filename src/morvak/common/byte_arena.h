@@ -2,7 +2,9 @@
 // costs no allocation of its own. Reset forgets every text and keeps the chunks for reuse, but
 // gives back a chunk made for a text longer than a chunk; a text stays where it was stored
 // until then. Chunks are page arrays (page_array.h): a large arena's chunks are each one huge
-// page, filled with one page fault rather than one for every 4 KiB.
+// page, filled with one page fault rather than one for every 4 KiB. The first chunks are
+// smaller, each twice the one before, so that a table of few distinct lines (the words of a
+// text) does not have a whole huge page cleared for the few kilobytes it keeps.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,8 @@ namespace morvak {
 
 class ByteArena {
  public:
-  explicit ByteArena(std::size_t chunk_size) : chunk_size_(chunk_size) {}
+  // Chunks grow from a small first one up to `chunk_size`.
+  explicit ByteArena(std::size_t chunk_size);
 
   // The chunk size for an arena that must stay inside `memory_budget`: a small share of it,
   // so that a chunk's unused end stays small beside the budget, within fixed bounds.
@@ -35,6 +38,7 @@ class ByteArena {
   bool FitsNext(std::size_t size) const { return current_ + 1 < chunks_.size() && chunks_[current_ + 1].size() >= size; }
 
   std::size_t chunk_size_;
+  std::size_t next_chunk_size_;  // of the next chunk made, for a text no longer
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;  // in the current chunk
