@@ -19,6 +19,9 @@ constexpr std::size_t kSmallRange = 256;
 // Up to this many lines are split by way of a buffer rather than in place: a buffer that stays
 // in the processor's cache beside them, small beside any memory budget.
 constexpr std::size_t kBufferedSplitBytes = std::size_t{384} << 10;
+// From this many lines on (far more than the cache holds) a split in place swaps lines in
+// rounds rather than carrying each on to the next.
+constexpr std::size_t kSplitInRoundsLines = std::size_t{1} << 20;
 // Below this many lines starting threads costs more than they save.
 constexpr std::size_t kParallelLines = std::size_t{1} << 16;
 
@@ -109,6 +112,47 @@ void SortSmall(const Range<Line>& range, Ranges<Keys>& pending) {
   }
 }
 
+// Moves lines to the groups whose next free places are `heads` and whose ends are `ends`: each
+// line taken out of place is carried to its group's next free place, and the line found there
+// carried on, until a line for the group being filled turns up.
+template <typename Keys, typename Line>
+void CarryToPlaces(int byte, Line** heads, Line* const* ends) {
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    while (heads[value] != ends[value]) {
+      Line carried = *heads[value];
+      for (unsigned to = Keys::Byte(carried, byte); to != value; to = Keys::Byte(carried, byte)) {
+        std::swap(carried, *heads[to]++);
+      }
+      *heads[value]++ = carried;
+    }
+  }
+}
+
+// The same in rounds: each line in the part of a group not yet filled is swapped into the next
+// free place of its own group, where it stays; the line it changes places with is looked at in
+// the next round. Each swap needs nothing of the one before, so the waits for the memory of a
+// range far larger than the cache overlap, where carrying each line on to the next waits for
+// one after another. Every swap fills a place, so there are as many as lines.
+template <typename Keys, typename Line>
+void SwapInRounds(const std::size_t* counts, int byte, Line** heads, Line* const* ends) {
+  unsigned char unfilled[kByteValues];
+  std::size_t groups = 0;
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    if (counts[value] != 0) unfilled[groups++] = static_cast<unsigned char>(value);
+  }
+  while (groups > 0) {
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < groups; ++i) {
+      if (heads[unfilled[i]] != ends[unfilled[i]]) unfilled[left++] = unfilled[i];
+    }
+    groups = left;
+    for (std::size_t i = 0; i < groups; ++i) {
+      Line* const end = ends[unfilled[i]];
+      for (Line* at = heads[unfilled[i]]; at < end; ++at) std::swap(*at, *heads[Keys::Byte(*at, byte)]++);
+    }
+  }
+}
+
 // Moves the lines into groups by the range's key byte, in place, and hands each group to
 // `on_group(first, last)`.
 template <typename Keys, typename OnGroup, typename Line = typename Keys::Line>
@@ -123,16 +167,10 @@ void SplitByByte(const Range<Line>& range, OnGroup on_group) {
     at += counts[value];
     ends[value] = at;
   }
-  // Each line taken out of place is carried to its group's next free place, and the line found
-  // there carried on, until a line for the group being filled turns up.
-  for (std::size_t value = 0; value < kByteValues; ++value) {
-    while (heads[value] != ends[value]) {
-      Line carried = *heads[value];
-      for (unsigned to = Keys::Byte(carried, range.byte); to != value; to = Keys::Byte(carried, range.byte)) {
-        std::swap(carried, *heads[to]++);
-      }
-      *heads[value]++ = carried;
-    }
+  if (range.size() < kSplitInRoundsLines) {
+    CarryToPlaces<Keys>(range.byte, heads, ends);
+  } else {
+    SwapInRounds<Keys>(counts, range.byte, heads, ends);
   }
   for (std::size_t value = 0; value < kByteValues; ++value) {
     if (counts[value] != 0) on_group(ends[value] - counts[value], ends[value]);

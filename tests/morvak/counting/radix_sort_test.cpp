@@ -119,8 +119,9 @@ TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   ExpectSorted(deep, "behind 30 equal bytes");
 }
 
-// So many lines in several arrays that they are split on their first two bytes at once:
-// the order of std::sort, equal lines next to each other.
+// So many lines in several arrays that they are split on their first two bytes at once, and
+// in one array so many that it is split in place in rounds: the order of std::sort, equal
+// lines next to each other.
 TEST(LineSortLargeTest, ManyLinesOfSeveralArraysGiveTheComparisonOrder) {
   constexpr std::size_t kLines = 1100000;
   constexpr std::size_t kParts = 3;
@@ -128,11 +129,16 @@ TEST(LineSortLargeTest, ManyLinesOfSeveralArraysGiveTheComparisonOrder) {
   for (std::size_t i = 0; i < kLines; ++i) lines.push_back(std::to_string(i * 2654435761u % 1000003));
   std::vector<std::vector<morvak::HeldLine>> parts(kParts);
   for (std::size_t i = 0; i < kLines; ++i) parts[i % kParts].push_back(morvak::HeldLineAt(lines[i].data(), lines[i].size()));
+  std::vector<morvak::HeldLine> in_place;
+  for (const auto& part : parts) in_place.insert(in_place.end(), part.begin(), part.end());
   std::vector<morvak::HeldLine> into(kLines);
   morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
   std::vector<std::string_view> expected(lines.begin(), lines.end());
   std::sort(expected.begin(), expected.end());
   for (std::size_t i = 0; i < kLines; ++i) ASSERT_EQ(into[i].text(), expected[i]) << "line " << i;
+  // One array that large is split in place, in rounds of swaps.
+  morvak::RadixSortLines(std::span<morvak::HeldLine>(in_place), morvak::ThreadCount());
+  for (std::size_t i = 0; i < kLines; ++i) ASSERT_EQ(in_place[i].text(), expected[i]) << "in place, line " << i;
 }
 
 // Many copies of a few long lines, as a table without an index holds them: lines that differ
