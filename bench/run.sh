@@ -9,8 +9,8 @@
 # two processors (`taskset -c 0,1` on all sides). A 10 KB text is timed first, on its own:
 # hundreds of runs of each, alternating, started without a shell in between
 # (bench/start_timer.cpp), beside the floor of two starts of a statically linked program that
-# does nothing (a run starts two programs). Checks every word list against grep's reading of
-# the same word rule, counts talverin's own system calls (`strace -c`, without the sort command), then
+# does nothing (a run starts two programs); the 1 MB corpus is timed that way too. Checks every
+# word list against grep's reading of the same word rule, counts talverin's own system calls (`strace -c`, without the sort command), then
 # times each phase of a run (scanning, sort step, collapsing) beside its floor: the same bytes
 # read and written a text line file's block at a time by a copy loop that does nothing else.
 #
@@ -248,6 +248,21 @@ for run in "${runs[@]}"; do
     out "$(printf '   %-36s %10.3f %7.1f MB %14.2fx %10s' "$what" "$t" "$(med_rss_mb "$rec")" \
       "$(echo "$by_pipe / $t" | bc -l)" "$( ((with_mawk)) && printf '%.2fx' "$(echo "$by_mawk / $t" | bc -l)" || echo -)")"
   done
+  # A run on the 1 MB corpus takes only a few times as long as starting /usr/bin/time and date
+  # above: it is timed again without them, as the 10 KB text is.
+  if [[ $label == 1M ]]; then
+    direct=(-- "$TALVERIN" "$name" -- bash -c "$pipeline")
+    ((with_mawk)) && direct+=(-- bash -c "$one_liner")
+    for cpus in all 0,1; do
+      timer=("$TIMER"); [[ $cpus == 0,1 ]] && timer=("${TWO_CPUS[@]}" "$TIMER")
+      mapfile -t ms < <("${timer[@]}" "$((reps * 2))" "$dir" "${direct[@]}" | awk '{print $1}')
+      line="   started without a shell (bench/start_timer.cpp), $((reps * 2)) runs"
+      [[ $cpus == 0,1 ]] && line="$line, taskset -c 0,1"
+      line="$line: talverin $(printf '%.1f' "${ms[0]}") ms, pipeline $(printf '%.1f ms (%.2fx)' "${ms[1]}" "$(echo "${ms[1]} / ${ms[0]}" | bc -l)")"
+      ((with_mawk)) && line="$line, mawk $(printf '%.1f ms (%.2fx)' "${ms[2]}" "$(echo "${ms[2]} / ${ms[0]}" | bc -l)")"
+      out "$line"
+    done
+  fi
   own_system_calls "$dir" "$name"
 
   # talverin's own peak RSS before the sort step, and the peak of the phase program, which
