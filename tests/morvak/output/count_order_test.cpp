@@ -10,8 +10,8 @@
 #include <random>
 
 #include "morvak/common/line_records.h"
-#include "morvak/counting/line_join.h"
 #include "morvak/common/places_by_count.h"
+#include "morvak/counting/line_join.h"
 #include "morvak/output/count_order.h"
 #include "morvak/spills/count_spills.h"
 #include "morvak/spills/spill_merge.h"
