@@ -192,6 +192,65 @@ class LineReader {
       here_stops = next_stops;
     }
   }
+  // The lines TakePlainLines<kCarriageReturn> would take, as far as they end within `most`
+  // bytes from where reading stands, for lines that cannot be too long: decided a window at a
+  // time, without a look at each line. Sets `last_line_length` to the length of the last.
+  // REQUIRES: the CR format; most >= 2, and any line of up to most - 1 bytes may be taken.
+  std::string_view TakePlainStretch(std::size_t most, std::size_t& last_line_length) {
+    constexpr std::size_t kWindow = 64;
+    constexpr std::size_t kNone = ~std::size_t{0};
+    const char* const block = block_.get();
+    const std::size_t from = position_;
+    const auto stop_at = [&](std::size_t position) {
+      position_ = position;
+      window_base_ = kNoWindow;
+      return std::string_view(block + from, position - from);
+    };
+    if (data_ended_ || from >= filled_) return stop_at(from);
+    const auto stoppers = [](const WindowBytes& window, std::uint64_t return_before) {
+      return window.others | (window.line_feeds & ~((window.carriage_returns << 1) | return_before));
+    };
+    // Past the last CR the stretch may take: its LF, if it has one, ends within `most`.
+    const std::size_t limit = from + most - 1;
+    std::size_t base = from & ~(kWindow - 1);
+    WindowBytes here = FindWindowBytes(block + base);
+    const std::uint64_t from_here = ~std::uint64_t{0} << (from - base);
+    here.carriage_returns &= from_here;
+    here.line_feeds &= from_here;
+    here.others &= from_here;
+    std::uint64_t here_stops = stoppers(here, 0);
+    std::size_t last_return = kNone;    // the CR that ends the stretch so far
+    std::size_t return_before = kNone;  // the one before it
+    for (;;) {
+      WindowBytes next{0, 0, 0};
+      std::uint64_t next_stops = 1;
+      if (base + kWindow < filled_) {
+        next = FindWindowBytes(block + base + kWindow);
+        next_stops = stoppers(next, here.carriage_returns >> 63);
+      }
+      // As in TakePlainLines: the CRs whose next byte comes before the first stopper, and
+      // before the limit.
+      const unsigned first = here_stops != 0 ? static_cast<unsigned>(__builtin_ctzll(here_stops))
+                                             : 64u + static_cast<unsigned>(~next_stops & 1);
+      std::uint64_t returns =
+          first == 0 ? 0 : here.carriage_returns & (first > 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (first - 1)) - 1);
+      if (limit - base < kWindow) returns &= (std::uint64_t{1} << (limit - base)) - 1;
+      if (returns != 0) {
+        const unsigned highest = 63u - static_cast<unsigned>(__builtin_clzll(returns));
+        const std::uint64_t others = returns & ~(std::uint64_t{1} << highest);
+        return_before = others != 0 ? base + 63 - static_cast<std::size_t>(__builtin_clzll(others)) : last_return;
+        last_return = base + highest;
+      }
+      if (here_stops != 0 || limit - base < kWindow) break;
+      base += kWindow;
+      here = next;
+      here_stops = next_stops;
+    }
+    if (last_return == kNone) return stop_at(from);
+    const auto after = [&](std::size_t cr) { return cr + (block[cr + 1] == kLineFeed ? 2 : 1); };
+    last_line_length = last_return - (return_before == kNone ? from : after(return_before));
+    return stop_at(after(last_return));
+  }
   // Reads past each next line that equals `line` and ends in CR LF inside the block, as
   // ReadLine would one by one, calling `before_first` once before the first of them; returns
   // how many there were. REQUIRES: the CR format; `line` holds no CR or LF (nor NUL or Ctrl-Z, which no line

@@ -115,6 +115,26 @@ class TextLineFile final {
     if (!lines.empty()) line_charge_.Hold(last_line_length, operations_.lines);
     return lines;
   }
+  // Plain lines as TakePlainLines<kCarriageReturn> takes them, that end within `most` bytes
+  // from where reading stands: all such lines when none of them can be too long, decided a
+  // window at a time; else line by line, up to a line after which the next might not end
+  // within `most`. REQUIRES: most >= 2.
+  std::string_view TakePlainStretch(std::size_t texts_per_line, std::size_t most) {
+    line_charge_.Release();  // the line read last is no longer held
+    const std::size_t longest = store_->LongestHeld(texts_per_line);
+    if (longest + 1 < most) {
+      const char* first = nullptr;
+      return TakePlainLines<PlainEnds::kCarriageReturn>(texts_per_line, [&](std::string_view line) {
+        if (first == nullptr) first = line.data();
+        const auto end = static_cast<std::size_t>(line.data() + line.size() - first) + kLineEndSize;
+        return end + longest + kLineEndSize <= most;
+      });
+    }
+    std::size_t last_line_length = 0;
+    const std::string_view lines = reader_.TakePlainStretch(most, last_line_length);
+    if (!lines.empty()) line_charge_.Hold(last_line_length, operations_.lines);
+    return lines;
+  }
   // Reads past each next line that equals `line` and lies whole in the block with a CR LF
   // end, as ReadLine would one by one; the copies, all of one length, are charged once.
   // REQUIRES: `line` holds no CR or LF.

@@ -222,12 +222,7 @@ void WordScanner::ScanFile(TextLineFile& text) {
   while (!text.AtEnd()) {
     ScanLine(text.ReadLine());
     for (;;) {
-      const char* first = nullptr;
-      const std::string_view lines =
-          text.TakePlainLines<TextLineFile::PlainEnds::kCarriageReturn>(kTextsPerLine, [&](std::string_view line) {
-            if (first == nullptr) first = line.data();
-            return static_cast<std::size_t>(line.data() + line.size() - first) < kStretch;
-          });
+      const std::string_view lines = text.TakePlainStretch(kTextsPerLine, kStretch);
       if (lines.empty()) break;
       WriteWords<Reach::kWindowBeyond>(lines);
     }

@@ -130,26 +130,30 @@ TEST(LineCutting, LinesReadOneByOneOrInBulkAreTheLinesTheRulesCut) {
 }
 
 // Plain lines taken in stretches after each ReadLine, with CR alone or only CR LF as line ends,
-// stopped now and then by the caller, and the longest line the store allows now long, now
-// 16 to 299 bytes: each stretch is exactly its lines, each with the line end it has in the
-// file, every line in it is plain, and together with the lines read one by one they are the
-// lines the rules cut.
+// line by line and stopped now and then by the caller, or as far as they end within a number
+// of bytes; the longest line the store allows now long, now 16 to 299 bytes: each stretch is
+// exactly its lines, each with the line end it has in the file, every line in it is plain,
+// the last is left charged, and together with the lines read one by one they are the lines
+// the rules cut.
 TEST(LineCutting, PlainStretchesAreExactlyTheirLines) {
   constexpr char kAlphabet[] = {'a', 'b', 'c', 'd', ' ', '\r', '\n', '\r', '\n', '\r', '\0'};
   using Ends = TextLineFile::PlainEnds;
   std::mt19937 random(7);
   TempDir dir;
   for (int round = 0; round < 300; ++round) {
-    const Ends ends = round % 2 == 0 ? Ends::kCarriageReturn : Ends::kCarriageReturnLineFeed;
+    // Line by line with either ends, or a window at a time.
+    const int way = round % 3;
+    const Ends ends = way == 1 ? Ends::kCarriageReturnLineFeed : Ends::kCarriageReturn;
     TextStore store;
     StoreCharge other(&store);
+    std::size_t other_length = 0;
     std::size_t longest = store.LongestHeld(2);
     std::string bytes;
     if (round % 4 >= 2) {
       // Lines up to twice the longest plain line, which the store still holds one at a time.
       longest = 16 + random() % 284;
-      other.Hold(TextStore::kCapacity - 2 * (longest + TextStore::kOverheadPerText) - TextStore::kOverheadPerText,
-                 Operation::kHoldWord);
+      other_length = TextStore::kCapacity - 2 * (longest + TextStore::kOverheadPerText) - TextStore::kOverheadPerText;
+      other.Hold(other_length, Operation::kHoldWord);
       ASSERT_EQ(store.LongestHeld(2), longest);
       const std::size_t end = kBlock - random() % 1500;
       while (bytes.size() + 2 * longest + 2 < end) bytes += std::string(random() % (2 * longest + 1), 'x') + "\r\n";
@@ -169,13 +173,21 @@ TEST(LineCutting, PlainStretchesAreExactlyTheirLines) {
           taken.emplace_back(line);
           return --budget != 0;
         };
-        const std::string_view stretch = ends == Ends::kCarriageReturn
-                                             ? file.TakePlainLines<Ends::kCarriageReturn>(2, take)
-                                             : file.TakePlainLines<Ends::kCarriageReturnLineFeed>(2, take);
+        const std::size_t most = 2 + random() % 3000;
+        std::string_view stretch;
+        if (way == 0) stretch = file.TakePlainLines<Ends::kCarriageReturn>(2, take);
+        if (way == 1) stretch = file.TakePlainLines<Ends::kCarriageReturnLineFeed>(2, take);
+        if (way == 2) {
+          stretch = file.TakePlainStretch(2, most);
+          ASSERT_LE(stretch.size(), most) << "round " << round;
+          taken = reference::CutLines(stretch);
+        }
         if (stretch.empty()) {
           ASSERT_TRUE(taken.empty()) << "round " << round;
           break;
         }
+        ASSERT_EQ(store.InUse(), TextStore::CostOf(other_length) + TextStore::CostOf(taken.back().size()))
+            << "round " << round;
         std::size_t at = 0;
         for (const std::string& line : taken) {
           ASSERT_EQ(line.find_first_of(std::string("\r\n\0\x1a", 4)), std::string::npos) << "round " << round;
