@@ -34,7 +34,7 @@ void ForEachJoined(std::span<const HeldLine> sorted, Visit visit) {
 }
 
 // The distinct lines of such held lines as counted lines, into `joined`, which has room for
-// them all; returns how many there are.
-std::size_t JoinHeldLines(std::span<const HeldLine> sorted, CountedLine* joined);
+// them all, on several of `threads` for many; returns how many there are.
+std::size_t JoinHeldLines(std::span<const HeldLine> sorted, CountedLine* joined, ThreadCount threads);
 
 }  // namespace morvak

@@ -26,7 +26,7 @@ void WriteHeld(std::span<const HeldLine> sorted, OutputShape shape, std::size_t 
                FileWriter& output) {
   if (!shape.by_count) return WriteSortedLines(sorted, shape.layout, memory_budget, threads, output);
   const PageArray<CountedLine> joined(sorted.size(), PageUse::kWrittenFirst);
-  WriteByCount({joined.get(), JoinHeldLines(sorted, joined.get())}, shape.layout, memory_budget, threads, output);
+  WriteByCount({joined.get(), JoinHeldLines(sorted, joined.get(), threads)}, shape.layout, memory_budget, threads, output);
 }
 
 // The held lines of several tables without an index, sorted into one array and written.
