@@ -17,8 +17,9 @@ constexpr std::size_t kByteValues = 256;
 // Below this many lines a comparison sort beats a pass that counts 256 byte values.
 constexpr std::size_t kSmallRange = 256;
 // Up to this many lines are split by way of a buffer rather than in place: a buffer that stays
-// in the processor's cache beside them, small beside any memory budget.
-constexpr std::size_t kBufferedSplitBytes = std::size_t{384} << 10;
+// in the processor's cache beside them, and small beside any memory budget, as each sorting
+// thread has one (at 384 KiB, 1.4 MB of the 70 MB that 1 GB takes at --memory=64M).
+constexpr std::size_t kBufferedSplitBytes = std::size_t{128} << 10;
 // From this many lines on (far more than the cache holds) a split in place swaps lines in
 // rounds rather than carrying each on to the next.
 constexpr std::size_t kSplitInRoundsLines = std::size_t{1} << 20;
