@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "morvak/common/places_by_count.h"
@@ -25,15 +26,13 @@ void WriteByCount(std::span<const CountedLine> lines, LineLayout layout, std::si
   const std::vector<std::uint64_t> places = PlacesByCount(lines);
   const std::size_t gathered =
       std::clamp(memory_budget / kGatherBudgetShare / sizeof(CountedLine), kFewestGathered, kMostGathered);
-  std::vector<CountedLine> block;
-  block.reserve(std::min(places.size(), gathered));
+  const std::unique_ptr<CountedLine[]> block(new CountedLine[std::min(places.size(), gathered)]);
   for (std::size_t start = 0; start < places.size(); start += gathered) {
     const std::size_t end = std::min(places.size(), start + gathered);
-    block.clear();
     WalkPrefetching(
         start, end, [&](std::size_t i) { return &lines[places[i]]; },
-        [&](std::size_t i) { block.push_back(lines[places[i]]); });
-    WriteSortedLines(block, layout, memory_budget, threads, output);
+        [&](std::size_t i) { block[i - start] = lines[places[i]]; });
+    WriteSortedLines({block.get(), end - start}, layout, memory_budget, threads, output);
   }
 }
 
