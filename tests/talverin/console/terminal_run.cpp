@@ -70,6 +70,7 @@ TerminalRun::TerminalRun(const std::string& program, const TerminalRunOptions& o
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
   const termios mode = StartingMode(slave_);
   ::tcsetattr(slave_, TCSANOW, &mode);
+  starting_mode_ = Mode();
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   Type(options.typed_before_start);
 

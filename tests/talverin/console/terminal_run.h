@@ -55,8 +55,11 @@ class TerminalRun {
 
   // Everything the terminal received so far.
   const std::string& output() const { return output_; }
-  // The terminal's current mode; at construction it is the mode the program started with.
+  // The terminal's current mode.
   termios Mode() const;
+  // The mode the program started with, read before it was started: read after, it could
+  // already be the program's own.
+  const termios& ModeAtStart() const { return starting_mode_; }
 
  private:
   void ReadAvailable(int timeout_ms);
@@ -66,6 +69,7 @@ class TerminalRun {
   pid_t child_ = -1;
   std::optional<TerminalRunEnd> end_;
   std::string output_;
+  termios starting_mode_{};
 };
 
 // The modes differ in a flag or control character that a program may change.

@@ -78,7 +78,6 @@ TEST_P(KeyWaitTest, FailureWaitsForOneKeyTypedAfterThePromptAndRestoresTheMode) 
   TerminalRunOptions options = Options({"missing.txt"});
   options.typed_before_start = "q";
   TerminalRun run(TalverinBinary(), options);
-  const termios starting_mode = run.Mode();
   ASSERT_TRUE(run.WaitForText(kPrompt)) << run.output();
   ASSERT_TRUE(run.WaitUntilBlockedReadingInput()) << "ended without a key after the prompt";
   run.Type(GetParam().key);
@@ -96,7 +95,7 @@ TEST_P(KeyWaitTest, FailureWaitsForOneKeyTypedAfterThePromptAndRestoresTheMode) 
   EXPECT_EQ(out.substr(report - kTextColour.size(), kTextColour.size()), kTextColour);
   EXPECT_EQ(out.substr(report + kMissingInputReport.size() + 4),
             "\r\n\r\n" + std::string(kPrompt) + "\r\n" + std::string(kReset));
-  EXPECT_TRUE(SameMode(run.Mode(), starting_mode));
+  EXPECT_TRUE(SameMode(run.Mode(), run.ModeAtStart()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyWaitTest,
