@@ -1,13 +1,18 @@
 // Sorted held lines joined into counted lines: each distinct line once, in order, with how
 // often it stood there, whether the lines are joined on one thread or cut into parts on
 // several (runs of equal lines long enough to reach across where parts would be cut, and lines
-// that differ only past their first sixteen bytes).
+// that differ only past their first sixteen bytes). Equal neighbours among sorted counted
+// lines are joined alike, their counts (past 32 bits too) added up, wherever the stretches
+// joined on several threads are cut.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "large_counts.h"
 #include "morvak/counting/line_join.h"
 
 namespace morvak::tests {
@@ -33,6 +38,28 @@ TEST(LineJoinTest, HeldLinesJoinIntoTheirDistinctLinesWithCounts) {
       ++i;
     }
   }
+}
+
+TEST(LineJoinTest, EqualNeighboursJoinWhereverStretchesAreCut) {
+  std::mt19937 random(9);
+  std::vector<std::string> texts;
+  std::vector<morvak::CountedLine> lines;
+  // Groups of 1 to 3000 equal lines, so that some groups cross the places stretches are cut.
+  for (std::size_t group = 0; group < 4000; ++group) texts.push_back(std::to_string(100000 + group));
+  std::vector<std::pair<std::string, std::uint64_t>> expected;
+  for (const std::string& text : texts) {
+    const std::size_t copies = 1 + random() % (random() % 8 == 0 ? 3000 : 3);
+    expected.emplace_back(text, 0);
+    for (std::size_t i = 0; i < copies; ++i) {
+      const std::uint64_t count = i == 0 ? k32Bits : 1 + i;
+      lines.push_back({text.data(), text.size(), count, 0});
+      expected.back().second += count;
+    }
+  }
+  const std::size_t kept = morvak::JoinEqualNeighbours(lines, morvak::ThreadCount());
+  std::vector<std::pair<std::string, std::uint64_t>> joined;
+  for (std::size_t i = 0; i < kept; ++i) joined.emplace_back(std::string(lines[i].text()), lines[i].count);
+  EXPECT_TRUE(joined == expected);
 }
 
 }  // namespace

@@ -101,17 +101,17 @@ const SortCase kCases[] = {
     {"EqualLines", {"same", "other", "same", "same", ""}},
 };
 
-class LineSortTest : public ::testing::TestWithParam<SortCase> {};
+class RadixSortTest : public ::testing::TestWithParam<SortCase> {};
 
-TEST_P(LineSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
+TEST_P(RadixSortTest, OrdersBytesUnsignedWithCountsKept) { ExpectSorted(GetParam().lines, GetParam().name); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineSortTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RadixSortTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Enough lines to be split by byte values and shared out to threads: generated lines with
 // long shared beginnings and repeats, then the same lines behind a beginning of 30 equal bytes,
 // so that every split happens deep in the lines.
-TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
+TEST(RadixSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   const std::vector<std::string> lines = GeneratedLines(200000, 11);
   ExpectSorted(lines, "generated");
   std::vector<std::string> deep;
@@ -122,7 +122,7 @@ TEST(LineSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
 // So many lines in several arrays that they are split on their first two bytes at once, and
 // in one array so many that it is split in place in rounds: the order of std::sort, equal
 // lines next to each other.
-TEST(LineSortLargeTest, ManyLinesOfSeveralArraysGiveTheComparisonOrder) {
+TEST(RadixSortLargeTest, ManyLinesOfSeveralArraysGiveTheComparisonOrder) {
   constexpr std::size_t kLines = 1100000;
   constexpr std::size_t kParts = 3;
   std::vector<std::string> lines;
@@ -143,7 +143,7 @@ TEST(LineSortLargeTest, ManyLinesOfSeveralArraysGiveTheComparisonOrder) {
 
 // Many copies of a few long lines, as a table without an index holds them: lines that differ
 // only in their last byte, or only in their length, among copies of one another.
-TEST(LineSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
+TEST(RadixSortLargeTest, CopiesOfLongLinesKeepTheirOrderAndCounts) {
   const std::string base(100, 'q');
   std::vector<std::string> lines;
   for (int i = 0; i < 30000; ++i) {

@@ -1,8 +1,8 @@
-// Counting a file in pieces, on one thread or several, gives its lines cut by the line rules
-// and sorted: the cuts fall only where a line ends whatever came before it, a Ctrl-Z in one
-// piece ends the data of every piece after it, pieces that spilled merge with the
-// tables of those that did not, and tables too large to gather into one array are merged as
-// they are written, in every output mode.
+// The bounded-memory sort of a file counted in pieces, on one thread or several, gives its
+// lines cut by the line rules and sorted: the cuts fall only where a line ends whatever came
+// before it, a Ctrl-Z in one piece ends the data of every piece after it, pieces that spilled
+// merge with the tables of those that did not, and tables too large to gather into one array
+// are merged as they are written, in every output mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 namespace morvak::tests {
 namespace {
 
-class PieceCountTest : public ::testing::Test {
+class BoundedSortTest : public ::testing::Test {
  protected:
   // Sorts `bytes` with the pieces counted on `threads` threads (1: one reader), every piece
   // as small as the cuts allow.
@@ -46,7 +46,7 @@ std::string ExpectedSort(const std::string& bytes) {
 
 // Line ends of every kind next to each other, so that some cut targets fall between an LF
 // and a CR that it keeps in its line, or between a CR and the LF that belongs to it.
-TEST_F(PieceCountTest, RandomLineEndsGiveTheSortedLines) {
+TEST_F(BoundedSortTest, RandomLineEndsGiveTheSortedLines) {
   constexpr char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', 'a'};
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
@@ -58,7 +58,7 @@ TEST_F(PieceCountTest, RandomLineEndsGiveTheSortedLines) {
   }
 }
 
-TEST_F(PieceCountTest, CtrlZInOnePieceEndsTheDataOfAll) {
+TEST_F(BoundedSortTest, CtrlZInOnePieceEndsTheDataOfAll) {
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += "w" + std::to_string(i % 7) + "\r\n";
   const std::string head = bytes;
@@ -68,7 +68,7 @@ TEST_F(PieceCountTest, CtrlZInOnePieceEndsTheDataOfAll) {
   for (const std::size_t threads : {1, 2, 4, 8}) EXPECT_TRUE(SameBytes(Sorted(bytes, threads), expected)) << threads;
 }
 
-TEST_F(PieceCountTest, PiecesThatSpillMergeWithTheRest) {
+TEST_F(BoundedSortTest, PiecesThatSpillMergeWithTheRest) {
   // Distinct lines early fill a small table and spill; the repeats later do not.
   std::string bytes;
   for (int i = 0; i < 6000; ++i) bytes += "distinct line " + std::to_string(i * 7919 % 6007) + "\r\n";
@@ -84,7 +84,7 @@ TEST_F(PieceCountTest, PiecesThatSpillMergeWithTheRest) {
 // An array of all 30,000 lines (32 bytes each) takes more than an eighth of a budget of 6 MB,
 // while each piece's table fits its share: the tables are sorted each on its own and merged.
 // Many lines are in several pieces.
-TEST_F(PieceCountTest, TablesTooLargeToGatherAreMergedAsWritten) {
+TEST_F(BoundedSortTest, TablesTooLargeToGatherAreMergedAsWritten) {
   std::string bytes;
   std::map<std::string, std::uint64_t> counts;
   for (int i = 0; i < 30000; ++i) {
