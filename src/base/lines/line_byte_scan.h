@@ -2,6 +2,7 @@
 // plain line text (CR, NUL, Ctrl-Z), found sixteen bytes at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -75,6 +76,24 @@ struct WindowBytes {
   }
 #endif
   return found;
+}
+
+// The window's bytes from its byte `first` on; those before it count as none.
+[[gnu::always_inline]] inline WindowBytes WindowBytesFrom(const WindowBytes& window, std::size_t first) {
+  const std::uint64_t from = ~std::uint64_t{0} << first;
+  return {window.carriage_returns & from, window.line_feeds & from, window.others & from};
+}
+
+// The CRs of `window` whose next byte comes before the first stopper, given the stoppers of the
+// window (`stops`) and of the next one (`next_stops`, bit 0 its first byte; 1 past the block):
+// the window's CRs below bit `first - 1`, where `first` is the stopper's bit, 64 when it is the
+// next window's first byte, 65 when neither window has one there.
+[[gnu::always_inline]] inline std::uint64_t ReturnsBeforeStop(const WindowBytes& window, std::uint64_t stops,
+                                                              std::uint64_t next_stops) {
+  const unsigned first =
+      stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) : 64u + static_cast<unsigned>(~next_stops & 1);
+  if (first == 0) return 0;
+  return window.carriage_returns & (first > 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (first - 1)) - 1);
 }
 
 }  // namespace lines

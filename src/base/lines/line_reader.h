@@ -132,11 +132,7 @@ class LineReader {
     const char* const block = block_.get();
     const std::size_t from = position_;
     std::size_t line_start = from;
-    const auto stop_at = [&](std::size_t position) {
-      position_ = position;
-      window_base_ = kNoWindow;
-      return std::string_view(block + from, position - from);
-    };
+    const auto stop_at = [&](std::size_t position) { return EndStretch(from, position); };
     if (data_ended_ || from >= filled_) return stop_at(from);
     // The bytes that end a stretch: NUL and Ctrl-Z (so also the cleared padding past the
     // block's end), an LF without a CR directly before it, and, for CR LF ends only, the byte
@@ -149,11 +145,7 @@ class LineReader {
       return stop;
     };
     std::size_t base = from & ~(kWindow - 1);
-    WindowBytes here = FindWindowBytes(block + base);
-    const std::uint64_t from_here = ~std::uint64_t{0} << (from - base);
-    here.carriage_returns &= from_here;
-    here.line_feeds &= from_here;
-    here.others &= from_here;
+    WindowBytes here = WindowBytesFrom(FindWindowBytes(block + base), from - base);
     std::uint64_t here_stops = stoppers(here, 0);
     for (;;) {
       WindowBytes next{0, 0, 0};
@@ -162,13 +154,7 @@ class LineReader {
         next = FindWindowBytes(block + base + kWindow);
         next_stops = stoppers(next, here.carriage_returns >> 63);
       }
-      // The CRs whose next byte comes before the first stopper: of the window's bits below
-      // `first - 1`, where `first` is the stopper's bit, 64 when it is the next window's
-      // first byte, 65 when neither window has one there.
-      const unsigned first = here_stops != 0 ? static_cast<unsigned>(__builtin_ctzll(here_stops))
-                                             : 64u + static_cast<unsigned>(~next_stops & 1);
-      std::uint64_t returns =
-          first == 0 ? 0 : here.carriage_returns & (first > 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (first - 1)) - 1);
+      std::uint64_t returns = ReturnsBeforeStop(here, here_stops, next_stops);
       for (; returns != 0; returns &= returns - 1) {
         const std::size_t cr = base + static_cast<std::size_t>(__builtin_ctzll(returns));
         if (cr - line_start > longest) return stop_at(line_start);
@@ -201,11 +187,7 @@ class LineReader {
     constexpr std::size_t kNone = ~std::size_t{0};
     const char* const block = block_.get();
     const std::size_t from = position_;
-    const auto stop_at = [&](std::size_t position) {
-      position_ = position;
-      window_base_ = kNoWindow;
-      return std::string_view(block + from, position - from);
-    };
+    const auto stop_at = [&](std::size_t position) { return EndStretch(from, position); };
     if (data_ended_ || from >= filled_) return stop_at(from);
     const auto stoppers = [](const WindowBytes& window, std::uint64_t return_before) {
       return window.others | (window.line_feeds & ~((window.carriage_returns << 1) | return_before));
@@ -213,11 +195,7 @@ class LineReader {
     // Past the last CR the stretch may take: its LF, if it has one, ends within `most`.
     const std::size_t limit = from + most - 1;
     std::size_t base = from & ~(kWindow - 1);
-    WindowBytes here = FindWindowBytes(block + base);
-    const std::uint64_t from_here = ~std::uint64_t{0} << (from - base);
-    here.carriage_returns &= from_here;
-    here.line_feeds &= from_here;
-    here.others &= from_here;
+    WindowBytes here = WindowBytesFrom(FindWindowBytes(block + base), from - base);
     std::uint64_t here_stops = stoppers(here, 0);
     std::size_t last_return = kNone;    // the CR that ends the stretch so far
     std::size_t return_before = kNone;  // the one before it
@@ -228,12 +206,8 @@ class LineReader {
         next = FindWindowBytes(block + base + kWindow);
         next_stops = stoppers(next, here.carriage_returns >> 63);
       }
-      // As in TakePlainLines: the CRs whose next byte comes before the first stopper, and
-      // before the limit.
-      const unsigned first = here_stops != 0 ? static_cast<unsigned>(__builtin_ctzll(here_stops))
-                                             : 64u + static_cast<unsigned>(~next_stops & 1);
-      std::uint64_t returns =
-          first == 0 ? 0 : here.carriage_returns & (first > 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (first - 1)) - 1);
+      // The CRs whose next byte comes before the first stopper, and before the limit.
+      std::uint64_t returns = ReturnsBeforeStop(here, here_stops, next_stops);
       if (limit - base < kWindow) returns &= (std::uint64_t{1} << (limit - base)) - 1;
       if (returns != 0) {
         const unsigned highest = 63u - static_cast<unsigned>(__builtin_clzll(returns));
@@ -297,6 +271,13 @@ class LineReader {
   }
 
  private:
+  // Ends a plain stretch that began at `from`: reading stands at `position`, and the kept
+  // window no longer holds.
+  std::string_view EndStretch(std::size_t from, std::size_t position) {
+    position_ = position;
+    window_base_ = kNoWindow;
+    return std::string_view(block_.get() + from, position - from);
+  }
   // ReadWholeLines in the LF format: each LF in the block ends a line.
   template <typename OnLine>
   bool ReadWholeLinesEndingInLineFeeds(OnLine on_line) {
