@@ -26,12 +26,8 @@ class BoundedSortTest : public ::testing::Test {
                      morvak::Repeats repeats = morvak::Repeats::kOften,
                      morvak::OutputMode mode = morvak::OutputMode::kEveryLine) {
     WriteFile(dir_ / "in", bytes);
-    morvak::SortSettings settings;
-    settings.memory_budget = memory_budget;
-    settings.spill_directory = dir_.path();
-    settings.shape = morvak::ShapeOf(mode);
-    settings.for_tests = {threads, 1, repeats};
-    return SortFileInProcess(dir_ / "in", dir_ / "out", settings);
+    return SortFileInProcess(dir_ / "in", dir_ / "out",
+                             SmallPieceSettings(dir_.path(), mode, threads, memory_budget, repeats));
   }
 
   TempDir dir_;

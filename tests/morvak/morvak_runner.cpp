@@ -26,6 +26,16 @@ RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string
   return RunProgram(MorvakBinary(), options);
 }
 
+morvak::SortSettings SmallPieceSettings(const std::string& spill_directory, morvak::OutputMode mode,
+                                        std::size_t threads, std::size_t memory_budget, morvak::Repeats repeats) {
+  morvak::SortSettings settings;
+  settings.memory_budget = memory_budget;
+  settings.spill_directory = spill_directory;
+  settings.shape = morvak::ShapeOf(mode);
+  settings.for_tests = {threads, 1, repeats};
+  return settings;
+}
+
 std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings,
                               lines::LineFormat format) {
   morvak::Progress none;

@@ -2,6 +2,7 @@
 // itself run in the test's own process, and the generated inputs that several tests sort.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ RunResult RunMorvak(const std::vector<std::string>& arguments, const std::string
 // progress, in the line format given, and returns what was written.
 std::string SortFileInProcess(const std::string& input, const std::string& output, const morvak::SortSettings& settings,
                               lines::LineFormat format = lines::LineFormat::kCarriageReturn);
+
+// Settings that cut a sort into pieces as small as the cuts allow, counted on `threads`
+// threads (1: one reader), spilling into `spill_directory`.
+morvak::SortSettings SmallPieceSettings(const std::string& spill_directory, morvak::OutputMode mode,
+                                        std::size_t threads, std::size_t memory_budget, morvak::Repeats repeats);
 
 // `count` lines of 0 to 40 bytes from an alphabet with bytes above 0x7F, many sharing long
 // beginnings and many repeated, each ending in CR LF; the same lines for the same seed.

@@ -90,12 +90,8 @@ class MorvakGeneratedModesTest : public ::testing::Test {
   }
 
   std::string SortedInPieces(OutputMode mode, std::size_t threads, std::size_t memory_budget, morvak::Repeats repeats) {
-    morvak::SortSettings settings;
-    settings.memory_budget = memory_budget;
-    settings.spill_directory = dir_.path();
-    settings.shape = morvak::ShapeOf(mode);
-    settings.for_tests = {threads, 1, repeats};
-    return SortFileInProcess(dir_ / "in", dir_ / "pieces", settings);
+    return SortFileInProcess(dir_ / "in", dir_ / "pieces",
+                             SmallPieceSettings(dir_.path(), mode, threads, memory_budget, repeats));
   }
 
   TempDir dir_;
