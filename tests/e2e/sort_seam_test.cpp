@@ -2,7 +2,9 @@
 // leaves the sorted word file of an earlier run exactly as it was leaves no sorted word file
 // of this run: the run ends as when there is none, the old word list untouched. One that
 // fails after writing a sorted word file is still trusted with it, and one that exits 0
-// always is. Names beginning with '-' reach the sort command as names, not options.
+// always is. Names beginning with '-' reach the sort command as names, not options. Each holds
+// for an old sorted word file of a few bytes and for one large enough to be let go of beside
+// the collapsing.
 #include <gtest/gtest.h>
 
 #include "console_lines.h"
@@ -16,6 +18,8 @@ using Files = std::map<std::string, std::string>;
 const std::string kText = "Hello world\r\n";
 const std::string kUnsorted = Lines({"hello", "world"});
 const std::string kOldSorted = Lines({"old", "stale", "words"});
+// Old sorted word files: a small one, and one of 3 MiB, held and let go of on a thread.
+const std::vector<std::string> kOldSortedFiles = {kOldSorted, LinesOfSize(3 << 20)};
 const std::string kOldWordList = Lines({"old", "words"});
 const std::string kRunOutput = kBanner + Count(2) + Creating("BOOK.WRD");
 
@@ -36,16 +40,18 @@ TEST_P(SortFailsLeavingTheOldFile, CountsAsMissing) {
   ASSERT_EQ(WithoutAddress(missing_run.output),
             kRunOutput + "\r\nFile not found in module TALVERIN at address XXXX:XXXX\r\n");
 
-  World world;
-  const Files old = {{"book.txt", kText}, {"BOOK.sw", kOldSorted}, {"BOOK.wrd", kOldWordList}};
-  for (const auto& [name, bytes] : old) WriteFile(world.work + "/" + name, bytes);
-  WriteExecutable(world.bin + "/morvak", "#!/bin/sh\n" + GetParam().script);
-  const RunResult result = world.Run({"book.txt"});
-  EXPECT_EQ(result.output, missing_run.output);
-  EXPECT_EQ(result.exit_status, 255);
-  Files expected = old;
-  expected["BOOK.uw"] = kUnsorted;
-  EXPECT_TRUE(SameFiles(world.Files(), expected));
+  for (const std::string& old_sorted : kOldSortedFiles) {
+    World world;
+    const Files old = {{"book.txt", kText}, {"BOOK.sw", old_sorted}, {"BOOK.wrd", kOldWordList}};
+    for (const auto& [name, bytes] : old) WriteFile(world.work + "/" + name, bytes);
+    WriteExecutable(world.bin + "/morvak", "#!/bin/sh\n" + GetParam().script);
+    const RunResult result = world.Run({"book.txt"});
+    EXPECT_EQ(result.output, missing_run.output) << old_sorted.size();
+    EXPECT_EQ(result.exit_status, 255);
+    Files expected = old;
+    expected["BOOK.uw"] = kUnsorted;
+    EXPECT_TRUE(SameFiles(world.Files(), expected));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,17 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
 class SortFailsAfterSorting : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(SortFailsAfterSorting, IsTrustedWithWhatItWrote) {
-  World world;
-  WriteFile(world.work + "/book.txt", kText);
-  WriteFile(world.work + "/BOOK.sw", kOldSorted);
-  WriteFile(world.work + "/BOOK.wrd", kOldWordList);
-  WriteExecutable(world.bin + "/morvak", "#!/bin/sh\n" + GetParam().script);
-  const RunResult result = world.Run({"book.txt"});
-  EXPECT_EQ(result.output, kRunOutput);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(
-      SameFiles(world.Files(),
-                (Files{{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kUnsorted}, {"BOOK.wrd", kUnsorted}})));
+  for (const std::string& old_sorted : kOldSortedFiles) {
+    World world;
+    WriteFile(world.work + "/book.txt", kText);
+    WriteFile(world.work + "/BOOK.sw", old_sorted);
+    WriteFile(world.work + "/BOOK.wrd", kOldWordList);
+    WriteExecutable(world.bin + "/morvak", "#!/bin/sh\n" + GetParam().script);
+    const RunResult result = world.Run({"book.txt"});
+    EXPECT_EQ(result.output, kRunOutput) << old_sorted.size();
+    EXPECT_EQ(result.exit_status, 0);
+    const Files expected = {{"book.txt", kText}, {"BOOK.uw", kUnsorted}, {"BOOK.sw", kUnsorted}, {"BOOK.wrd", kUnsorted}};
+    EXPECT_TRUE(SameFiles(world.Files(), expected));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

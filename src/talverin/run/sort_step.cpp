@@ -1,7 +1,9 @@
 #include "talverin/run/sort_step.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "base/platform/child_process.h"
 #include "base/platform/path_resolver.h"
@@ -22,12 +24,15 @@ constexpr std::size_t kMaxSortCommandLine = 124;
 // The same file under a name the sort command cannot take for an option.
 std::string AsArgument(const std::string& name) { return name.starts_with('-') ? "./" + name : name; }
 
-// The stamp of the file that `name` opens, when there is one.
-std::optional<platform::FileStamp> StampOf(const std::string& name) {
+// Freeing the blocks of an old sorted word file smaller than this costs less than starting a
+// thread to do it beside the collapsing.
+constexpr std::uint64_t kReleasedBesideFrom = 1024 * 1024;
+
+// The file that `name` opens, held, when there is one.
+platform::HeldFile Hold(const std::string& name) {
   const platform::ResolvedName resolved = platform::ResolveName(name);
-  platform::FileStamp stamp;
-  if (!resolved.exists || resolved.directory_missing || !platform::StampOfPath(resolved.path, stamp)) return {};
-  return stamp;
+  if (!resolved.exists || resolved.directory_missing) return {};
+  return platform::HeldFile::Take(resolved.path);
 }
 
 std::string CannotStart(const std::string& program, platform::SystemError error) {
@@ -78,15 +83,21 @@ SortOutcome RunSortStep(const std::string& unsorted_name, const std::string& sor
   // The sort command would write such a file in order, waiting for a reader or writing to a
   // device, rather than replace it.
   TextLineFile::RefuseSpecialFile(sorted_name, kStart);
-  const std::optional<platform::FileStamp> before = StampOf(sorted_name);
+  platform::HeldFile before = Hold(sorted_name);
   const platform::ChildEnd end = platform::RunAndWait(*program, {AsArgument(unsorted_name), AsArgument(sorted_name)},
                                                       ErrorsOfTheSortCommand());
   if (end.start_error == ENOMEM) Fail(ErrorNumber::kOutOfMemory, kStart, CannotStart(*program, end.start_error));
   if (end.start_error != 0) Fail(ErrorNumber::kIllegalFunctionCall, kStart, CannotStart(*program, end.start_error));
-  if (end.succeeded) return {SortedWordFile::kAsLeft, {}};
-  const SortedWordFile sorted =
-      !before || StampOf(sorted_name) != before ? SortedWordFile::kAsLeft : SortedWordFile::kCountsAsMissing;
-  return {sorted, FailedEnd(end)};
+  SortOutcome outcome{SortedWordFile::kAsLeft, {}, {}};
+  if (!end.succeeded) {
+    // The old file is still held, so no new file can have taken its identity meanwhile.
+    const bool untouched = before.stamp() && Hold(sorted_name).stamp() == before.stamp();
+    if (untouched) outcome.sorted = SortedWordFile::kCountsAsMissing;
+    outcome.failure = FailedEnd(end);
+  }
+  before.ReleaseBeside(kReleasedBesideFrom);
+  outcome.replaced = std::move(before);
+  return outcome;
 }
 
 }  // namespace talverin

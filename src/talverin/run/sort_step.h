@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform/held_file.h"
 #include "talverin/failures/failure.h"
 
 namespace talverin {
@@ -25,6 +26,10 @@ struct SortOutcome {
   // How a sort command that did not exit with status 0 ended: "morvak exited with status 2,
   // its last message 'morvak: ...'"; empty after one that did.
   std::string failure;
+  // The sorted word file that was there before the sort command ran, held from before it
+  // started, so the sort command's rename over it does not wait for its blocks to be freed.
+  // A large one is let go beside the collapsing, and waited for when the outcome ends.
+  platform::HeldFile replaced;
 };
 
 // Runs the sort command with the two files' names, each passed as one whole argument.
