@@ -1,6 +1,8 @@
 // The whole pipeline with the real sort command on a few megabytes of text, checked against an
 // independent word extraction by regular expression: a text the test makes from a fixed seed,
 // the same on every machine, and as an extra the texts found under /usr/share, where there are.
+// The texts are large enough to be scanned on several threads, and the unsorted word file must
+// still hold every word in the order of the text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,7 +87,7 @@ class Differential : public ::testing::TestWithParam<Corpus> {};
 
 TEST_P(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
   World world;
-  const std::string text = GetParam().text(4 << 20);
+  const std::string text = GetParam().text(5 << 20);
   if (text.size() < (1u << 20)) GTEST_SKIP() << "too little text on this machine";
   WriteFile(world.work + "/corpus.txt", text);
   // No stand-in: the sort command beside the built talverin does the sorting.
@@ -94,6 +96,9 @@ TEST_P(Differential, WordListEqualsRegularExpressionWordsSortedAndUnique) {
 
   const std::string expected = ShellOutput("LC_ALL=C grep -aoE \"[A-Za-z]+(['-][A-Za-z]+)*\" '" + world.work +
                                            "/corpus.txt' | LC_ALL=C tr A-Z a-z | LC_ALL=C sort -u | sed 's/$/\\r/'");
+  const std::string words_in_order = ShellOutput("LC_ALL=C grep -aoE \"[A-Za-z]+(['-][A-Za-z]+)*\" '" + world.work +
+                                                 "/corpus.txt' | LC_ALL=C tr A-Z a-z | sed 's/$/\\r/'");
+  EXPECT_TRUE(SameBytes(ReadFile(world.work + "/CORPUS.uw"), words_in_order));
   const std::string word_list = ReadFile(world.work + "/CORPUS.wrd");
   EXPECT_TRUE(SameBytes(word_list, expected));
   const std::size_t words = static_cast<std::size_t>(std::count(word_list.begin(), word_list.end(), '\n'));

@@ -23,6 +23,17 @@ LineReader::LineReader(BlockSource& source, std::size_t block_size, LineGrowthCh
   std::memset(block_.get(), 0, kScanPadding);
 }
 
+void LineReader::Restart() {
+  filled_ = 0;
+  position_ = 0;
+  window_base_ = kNoWindow;
+  data_ended_ = false;
+  span_ = nullptr;
+  span_size_ = 0;
+  in_assembly_ = false;
+  assembled_.clear();
+}
+
 // The block is not cleared beforehand, so the pages a small file never reaches are never
 // touched; the padding after what was read is, so that a scan past the end reads set bytes.
 bool LineReader::Refill() {

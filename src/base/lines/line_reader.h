@@ -48,6 +48,10 @@ class LineReader {
   // Bytes the block buffer holds past its block size, so that a scan can read whole windows.
   static constexpr std::size_t kScanPadding = 64;
 
+  // Reads its source from the start again, as a new reader would, keeping its block: for a
+  // source that has begun a new stream.
+  void Restart();
+
   // True exactly when no further line can be read; may read the next block to tell.
   bool AtEnd() {
     // Asked before every line: the usual answer comes without a call.

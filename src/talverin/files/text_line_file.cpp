@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/lines/line_ends.h"
+#include "base/platform/file_size.h"
 #include "base/platform/file_status.h"
 #include "base/platform/path_resolver.h"
 #include "base/platform/system_text.h"
@@ -233,6 +234,26 @@ void TextLineFile::Close() {
 
 std::uint64_t TextLineFile::NumberOfFirstLine(const std::function<bool(std::string_view)>& matches) const {
   return talverin::NumberOfFirstLine(fd_, matches);
+}
+
+std::optional<std::uint64_t> TextLineFile::RegularSize() const { return platform::RegularFileSize(fd_); }
+
+bool TextLineFile::ReadAt(char* buffer, std::size_t count, std::uint64_t offset) const {
+  std::size_t taken = 0;
+  while (taken < count) {
+    const platform::ReadResult result = platform::ReadSomeAt(fd_, buffer + taken, count - taken, offset + taken);
+    if (result.error != 0 || result.count == 0) return false;
+    taken += result.count;
+  }
+  return true;
+}
+
+void TextLineFile::ContinueAt(std::uint64_t offset) {
+  const platform::SystemError error = platform::SetPosition(fd_, offset);
+  if (error != 0) {
+    Fail(ErrorNumberFor(FileOperation::kRead, error), operations_.lines, SystemCause("cannot read", path_, error));
+  }
+  reader_.Restart();
 }
 
 std::string TextLineFile::PastEnd() const {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,6 +204,15 @@ class TextLineFile final {
   };
   // REQUIRES: the file is not used afterwards.
   void Close();
+
+  // For scanning parts of a file opened for reading on several threads: the bytes reading will
+  // give when the file is a regular one; `count` bytes at `offset`, without moving the
+  // position reading stands at, from any thread, false when fewer could be read; and reading
+  // going on from `offset`, as if every byte before it had been read.
+  // REQUIRES for ContinueAt: no line read yet, `offset` the start of a line.
+  std::optional<std::uint64_t> RegularSize() const;
+  bool ReadAt(char* buffer, std::size_t count, std::uint64_t offset) const;
+  void ContinueAt(std::uint64_t offset);
 
   const platform::FileIdentity& identity() const { return identity_; }
   // The operation a failing read or write of a line of this file is.
