@@ -35,6 +35,7 @@ SortOutcome RunSortCommand(const std::string& input_name, const std::string& out
   ThreadCount writer_threads = settings.threads;
   if (settings.block_size < BufferSizeFor(settings.memory_budget)) writer_threads.Lower(1);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), settings.block_size, writer_threads);
+  writer.WriteBackEarly(output.writeback());
   if (settings.line_format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
   SortInBoundedMemory(*input, settings, writer, progress);
   writer.Flush();

@@ -73,7 +73,7 @@ class WritebackAhead::Helper {
   std::uint64_t wanted_end_ = 0;
   std::uint64_t requested_end_ = 0;
   bool stopping_ = false;
-  std::thread thread_;  // last: started once everything it reads is in place
+  std::thread thread_;
 };
 
 namespace {

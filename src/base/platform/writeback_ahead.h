@@ -18,7 +18,7 @@ namespace platform {
 
 class WritebackAhead {
  public:
-  // Measured best against 8 and 32 MiB on large outputs.
+  // 8 and 32 MiB measured no better on large outputs.
   static constexpr std::uint64_t kStride = 16 << 20;
 
   explicit WritebackAhead(int fd);

@@ -42,7 +42,7 @@ void FileWriter::WriteThrough(const char* bytes, std::size_t size) {
     bytes = unescaped.data();
     size = unescaped.size();
   }
-  const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
+  const platform::WriteResult written = Write(bytes, size);
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
 
@@ -60,12 +60,12 @@ void FileWriter::HandOver() {
   // Without a thread to spare the block is written here and now, its error found by the next
   // FinishPending as a thread's would be.
   pending_ = StartOrRunHere([this, bytes = spare_.get(), size] {
-    pending_error_ = platform::WriteAll(fd_, bytes, Unescaped(bytes, size)).error;
+    pending_error_ = Write(bytes, Unescaped(bytes, size)).error;
   });
 }
 
 void FileWriter::WriteHere() {
-  const platform::WriteResult written = platform::WriteAll(fd_, buffer_.get(), Unescaped(buffer_.get(), filled_));
+  const platform::WriteResult written = Write(buffer_.get(), Unescaped(buffer_.get(), filled_));
   filled_ = 0;
   if (written.error != 0) FailOnFile(write_action_, display_name_, written.error);
 }
@@ -75,6 +75,14 @@ void FileWriter::FinishPending() {
   const int error = pending_error_;
   pending_error_ = 0;
   if (error != 0) FailOnFile(write_action_, display_name_, error);
+}
+
+// On the writing thread of the moment, one at a time: a block written by a helper thread is
+// waited for before the next write.
+platform::WriteResult FileWriter::Write(const char* bytes, std::size_t size) {
+  const platform::WriteResult written = platform::WriteAll(fd_, bytes, size);
+  if (writeback_ != nullptr) writeback_->Wrote(written.written);
+  return written;
 }
 
 // Called for one block at a time, the blocks in the order they are written.

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "base/platform/posix_file.h"
+#include "base/platform/writeback_ahead.h"
 #include "morvak/common/threads.h"
 
 namespace morvak {
@@ -43,6 +45,9 @@ class FileWriter {
   // The escape of NUL (low_byte_escape.h) that LF lines were read with is undone in the bytes
   // as they go to the system. A writer of spills, which are read back escaped, does not.
   void UndoNulEscape() { undo_escape_ = true; }
+  // From now on every write is told to `writeback` (nothing when null), which must outlive the
+  // writer's last write.
+  void WriteBackEarly(platform::WritebackAhead* writeback) { writeback_ = writeback; }
   // Hands bytes made elsewhere in a large block to the system straight from there, after
   // every byte appended before, and waits until it has taken them.
   void WriteThrough(const char* bytes, std::size_t size);
@@ -59,6 +64,8 @@ class FileWriter {
   void FinishPending();
   // Undoes the escape in a block about to be written, in place, when the format asks for it.
   std::size_t Unescaped(char* bytes, std::size_t size);
+  // Writes to the system and tells the early writeback what it took.
+  platform::WriteResult Write(const char* bytes, std::size_t size);
 
   int fd_;
   std::string write_action_;
@@ -74,6 +81,7 @@ class FileWriter {
   int pending_error_ = 0;
   bool undo_escape_ = false;
   bool open_pair_ = false;  // the last block written ended inside an escaped pair
+  platform::WritebackAhead* writeback_ = nullptr;
 };
 
 }  // namespace morvak

@@ -107,6 +107,7 @@ void RunMergeCommand(const MergeRequest& request, Progress& progress) {
   OutputTarget output(request.output);
   FileWriter writer(output.fd(), "cannot write", output.display_name(), BufferSizeFor(request.memory_budget),
                     request.threads);
+  writer.WriteBackEarly(output.writeback());
   if (request.line_format == lines::LineFormat::kLineFeed) writer.UndoNulEscape();
   if (request.shape.by_count) {
     const std::string spill_directory =

@@ -55,9 +55,11 @@ OutputTarget::OutputTarget(const std::string& name) : display_name_(name) {
   spill_directory_ = DirectoryOf(resolved.path);
   temp_ = platform::CreateOutputFile(directory_, kTempStem);
   if (temp_.fd < 0) FailOnFile("cannot create", display_name_, temp_.error);
+  writeback_.emplace(temp_.fd);
 }
 
 OutputTarget::~OutputTarget() {
+  writeback_.reset();
   if (temp_.fd >= 0) platform::CloseFile(temp_.fd);
 }
 
@@ -85,6 +87,7 @@ void OutputTarget::Commit() {
     const platform::SystemError name_error = platform::GiveTempName(temp_, directory_, kTempStem);
     if (name_error != 0) FailOnFile("cannot replace", display_name_, name_error);
   }
+  writeback_.reset();
   const platform::SystemError close_error = platform::CloseFile(temp_.fd);
   temp_.fd = -1;
   if (close_error != 0) FailOnFile("cannot write", display_name_, close_error);

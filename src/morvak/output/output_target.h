@@ -7,12 +7,15 @@
 // Standard output ("-"), and an OUTPUT that exists and is not a regular file (a FIFO, a device,
 // a terminal, or one of the process's own descriptors as /dev/stdout names it), is written in
 // order, never removed or renamed over. Setting up fails at once when the output cannot be
-// made there.
+// made there. The bytes of a temporary file are sent on their way to the disk as it grows
+// (writeback_ahead.h), so that the rename over a large old file finds little left to flush.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/platform/temp_files.h"
+#include "base/platform/writeback_ahead.h"
 
 namespace morvak {
 
@@ -25,6 +28,8 @@ class OutputTarget {
 
   int fd() const { return temp_.fd; }
   const std::string& display_name() const { return display_name_; }
+  // To be told of every byte written to fd(); null for an output written in order.
+  platform::WritebackAhead* writeback() { return writeback_ ? &*writeback_ : nullptr; }
   // Where spills go by default: the output's directory ("" for the current one), or
   // the system's temporary directory for an output written in order.
   const std::string& spill_directory() const { return spill_directory_; }
@@ -41,6 +46,7 @@ class OutputTarget {
   std::string directory_;
   std::string spill_directory_;
   platform::NamedTempFile temp_;  // for an output written in order, only its descriptor
+  std::optional<platform::WritebackAhead> writeback_;  // stopped before temp_ is closed
 };
 
 }  // namespace morvak

@@ -94,6 +94,7 @@ TextLineFile::TextLineFile(int fd, TextStore* store, platform::FileIdentity iden
       out_block_(writing_ ? new char[kBlockSize + kWritePadding] : nullptr) {}
 
 TextLineFile::~TextLineFile() {
+  writeback_.Stop();
   if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
@@ -195,8 +196,10 @@ void TextLineFile::Append(std::string_view bytes) {
 // took; the rest is dropped and never written again.
 void TextLineFile::HandOverBlock() {
   const platform::SystemError error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
+  const std::size_t handed_over = out_filled_;
   out_filled_ = 0;
-  if (error == 0) return;
+  if (error == 0) return writeback_.Wrote(handed_over);
+  writeback_.Stop();
   platform::CloseFile(fd_);
   fd_ = -1;
   Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines, SystemCause("cannot write", path_, error));
@@ -209,6 +212,7 @@ TextLineFile::CloseErrors TextLineFile::HandOverAndClose() {
     errors.hand_over = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
     out_filled_ = 0;
   }
+  writeback_.Stop();
   errors.close = platform::CloseFile(fd_);
   fd_ = -1;
   return errors;

@@ -27,6 +27,7 @@
 #include "base/lines/line_ends.h"
 #include "base/lines/line_reader.h"
 #include "base/platform/posix_file.h"
+#include "base/platform/writeback_ahead.h"
 #include "talverin/failures/failure.h"
 #include "talverin/failures/operation.h"
 #include "talverin/store/text_store.h"
@@ -263,6 +264,10 @@ class TextLineFile final {
   CloseErrors HandOverAndClose();
 
   int fd_;  // -1 once closed
+  // Sends the blocks handed over on to the disk as a large file grows, so that the flush the
+  // file system makes at the first close after the file was emptied (the sort command's, of
+  // the unsorted word file) finds little left.
+  platform::WritebackAhead writeback_{fd_};
   TextStore* const store_;  // the store lines read are charged to; null when writing
   const bool writing_;
   std::string path_;  // as resolved, for the explanation of a failure
