@@ -18,7 +18,6 @@ constexpr std::size_t kInitialIndexSlots = 2 * kInitialLines;
 constexpr std::size_t kIndexFullLines = 2;
 constexpr std::size_t kIndexFullSlots = 3;
 constexpr std::size_t kMaxLines = 0xFFFFFFFEull;
-constexpr int kLastKeyByteShift = 56;
 constexpr std::size_t kRehashPrefetchDistance = 16;
 constexpr std::uint64_t kSlotCountWrap = std::uint64_t{1} << 32;
 // The index and the line array double as they fill while that takes this small share of
@@ -73,27 +72,13 @@ std::size_t LineTable::UsedBytes() const {
   return arena_.allocated_bytes() + index_slots_ * sizeof(Slot) + lines_capacity_ * LineBytes();
 }
 
-bool LineTable::Holds(const Slot& slot, std::string_view line, const LineKey& key) const {
-  if (((slot.words[0] ^ key.words[0]) | (slot.words[1] ^ key.words[1]) | (slot.words[2] ^ key.words[2])) != 0) {
-    return false;
-  }
-  // Key words whose last byte is 0 hold the whole line.
-  if ((key.words[kKeyWords - 1] >> kLastKeyByteShift) == 0) return true;
+bool LineTable::HoldsTail(const Slot& slot, std::string_view line) const {
   const CountedLine& known = lines_[slot.position - 1];
   return known.length == line.size() &&
          lines::SameBytes(known.bytes + kKeyBytes, line.data() + kKeyBytes, line.size() - kKeyBytes);
 }
 
-bool LineTable::Add(std::string_view line, const LineKey& key) {
-  if (!indexed()) return Hold(line);
-  for (std::size_t slot = HomeSlot(key.hash);; slot = NextSlot(slot)) {
-    Slot& entry = index_[slot];
-    if (entry.position == 0) return AddNew(line, key, slot);
-    if (!Holds(entry, line, key)) continue;
-    if (++entry.count == 0) lines_[entry.position - 1].count += kSlotCountWrap;
-    return true;
-  }
-}
+void LineTable::CarrySlotCount(const Slot& slot) { lines_[slot.position - 1].count += kSlotCountWrap; }
 
 bool LineTable::Contains(std::string_view line, const LineKey& key) const {
   for (std::size_t slot = HomeSlot(key.hash);; slot = NextSlot(slot)) {

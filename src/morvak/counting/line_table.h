@@ -28,6 +28,7 @@ namespace morvak {
 enum class Repeats { kOften, kSeldom };
 
 inline constexpr std::size_t kCachedIndexBytes = std::size_t{4} << 20;
+inline constexpr int kLastKeyByteShift = 56;
 
 class LineTable {
  public:
@@ -40,8 +41,19 @@ class LineTable {
   void Reserve(std::size_t lines, std::size_t line_size);
   // Counts one more occurrence; false, counting nothing, when the line is new and would not fit.
   bool Add(std::string_view line) { return indexed() ? Add(line, KeyOf(line.data(), line.size())) : Hold(line); }
-  // The same, with the line's KeyOf already made.
-  bool Add(std::string_view line, const LineKey& key);
+  // The same, with the line's KeyOf already made. A line met before is counted here, inline
+  // in the loop that reads the lines: most lines of a file are repeats, and a call for each
+  // would cost about as much as the lookup itself.
+  bool Add(std::string_view line, const LineKey& key) {
+    if (!indexed()) return Hold(line);
+    for (std::size_t slot = HomeSlot(key.hash);; slot = NextSlot(slot)) {
+      Slot& entry = index_[slot];
+      if (entry.position == 0) return AddNew(line, key, slot);
+      if (!Holds(entry, line, key)) continue;
+      if (++entry.count == 0) CarrySlotCount(entry);
+      return true;
+    }
+  }
   // Starts fetching the memory that adding a line with this hash will look at first, so that
   // a batch of lines can wait for memory together rather than one after another.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
@@ -93,7 +105,17 @@ class LineTable {
   bool AddNew(std::string_view line, const LineKey& key, std::size_t slot);
   // Adds the line, however often it came before, to a table without an index.
   bool Hold(std::string_view line);
-  bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const;
+  bool Holds(const Slot& slot, std::string_view line, const LineKey& key) const {
+    if (((slot.words[0] ^ key.words[0]) | (slot.words[1] ^ key.words[1]) | (slot.words[2] ^ key.words[2])) != 0) {
+      return false;
+    }
+    // Key words whose last byte is 0 hold the whole line.
+    return (key.words[kKeyWords - 1] >> kLastKeyByteShift) == 0 || HoldsTail(slot, line);
+  }
+  // Whether the line in the slot, whose key words match, also has the line's bytes past them.
+  bool HoldsTail(const Slot& slot, std::string_view line) const;
+  // The slot's count wrapped past 32 bits: the line keeps the carry.
+  void CarrySlotCount(const Slot& slot);
   bool MakeRoomForNew(std::size_t line_size);
   // The size an array of `count` values of `value_size` bytes grows to.
   std::size_t Grown(std::size_t count, std::size_t value_size) const;
