@@ -16,9 +16,12 @@ constexpr std::size_t kSmallestGroup = 64 * 1024;
 constexpr std::size_t kLargestGroup = std::size_t{1} << 20;
 // The buffers of both batches together take at most this share of the memory budget.
 constexpr std::size_t kBudgetShare = 16;
-// An output of at most this many lines and bytes is made on the calling thread.
+// An output of at most this many lines and bytes is made on the calling thread: the copies of
+// a line are made in place in the writer's block, which threads formatting into buffers of
+// their own hand over no sooner while the output is this small (measured: 19 MB of word
+// file output 1.07x faster so, 110 MB 1.17x slower).
 constexpr std::size_t kFewLines = std::size_t{1} << 16;
-constexpr std::uint64_t kFewBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kFewBytes = std::uint64_t{32} << 20;
 
 // Held lines come with their equals next to them, and are joined as they are written.
 template <typename Line>

@@ -44,36 +44,40 @@ class LineOutputTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// 30,000 lines and their copies, 11 MB, are few enough to be written on the calling thread;
+// 70,000 are written on several.
 TEST_F(LineOutputTest, ThreadsGiveEveryLineAsOftenAsItOccurred) {
-  std::vector<std::string> texts;
-  std::vector<std::uint64_t> counts;
-  for (std::size_t i = 0; i < 30000; ++i) {
-    // Lengths 0 to 300 over and over; every fifth line repeated by the next one or two, as
-    // lines that several tables hold are.
-    texts.push_back(std::string(i % 301, static_cast<char>('a' + i % 26)));
-    counts.push_back(1 + i % 4);
-    for (std::size_t again = 0; i % 5 == 0 && again < i % 3; ++again) {
-      texts.push_back(texts.back());
-      counts.push_back(1 + again);
+  for (const std::size_t line_count : {30000, 70000}) {
+    std::vector<std::string> texts;
+    std::vector<std::uint64_t> counts;
+    for (std::size_t i = 0; i < line_count; ++i) {
+      // Lengths 0 to 300 over and over; every fifth line repeated by the next one or two, as
+      // lines that several tables hold are.
+      texts.push_back(std::string(i % 301, static_cast<char>('a' + i % 26)));
+      counts.push_back(1 + i % 4);
+      for (std::size_t again = 0; i % 5 == 0 && again < i % 3; ++again) {
+        texts.push_back(texts.back());
+        counts.push_back(1 + again);
+      }
     }
-  }
-  // Records far larger than a stretch's buffer: one line with many copies, one long line.
-  texts.insert(texts.begin() + 1000, "often");
-  counts.insert(counts.begin() + 1000, 100000);
-  texts.insert(texts.begin() + 2000, std::string(300000, 'x'));
-  counts.insert(counts.begin() + 2000, 2);
-  std::vector<morvak::CountedLine> lines;
-  for (std::size_t i = 0; i < texts.size(); ++i) lines.push_back({texts[i].data(), texts[i].size(), counts[i], 0});
+    // Records far larger than a stretch's buffer: one line with many copies, one long line.
+    texts.insert(texts.begin() + 1000, "often");
+    counts.insert(counts.begin() + 1000, 100000);
+    texts.insert(texts.begin() + 2000, std::string(300000, 'x'));
+    counts.insert(counts.begin() + 2000, 2);
+    std::vector<morvak::CountedLine> lines;
+    for (std::size_t i = 0; i < texts.size(); ++i) lines.push_back({texts[i].data(), texts[i].size(), counts[i], 0});
 
-  std::string expected;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    for (std::uint64_t n = 0; n < counts[i]; ++n) expected += texts[i] + "\r\n";
+    std::string expected;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::uint64_t n = 0; n < counts[i]; ++n) expected += texts[i] + "\r\n";
+    }
+    const std::string written = Written("threads", [&](morvak::FileWriter& writer) {
+      morvak::AppendLaidOut(writer, {}, "before", 1);
+      morvak::WriteSortedLines(lines, {morvak::RecordLayout::kEveryCopy}, kSmallBudget, morvak::ThreadCount(), writer);
+    });
+    EXPECT_TRUE(SameBytes(written, "before\r\n" + expected)) << line_count << " lines";
   }
-  const std::string written = Written("threads", [&](morvak::FileWriter& writer) {
-    morvak::AppendLaidOut(writer, {}, "before", 1);
-    morvak::WriteSortedLines(lines, {morvak::RecordLayout::kEveryCopy}, kSmallBudget, morvak::ThreadCount(), writer);
-  });
-  EXPECT_TRUE(SameBytes(written, "before\r\n" + expected));
 }
 
 // Held lines, sorted with their equals next to them, are joined as they are written: in every
