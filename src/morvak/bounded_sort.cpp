@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "morvak/common/memory_budget.h"
+#include "morvak/counting/held_line.h"
 #include "morvak/counting/piece_count.h"
+#include "morvak/exit_status.h"
 #include "morvak/output/spills_output.h"
 #include "morvak/output/tables_output.h"
 #include "morvak/planning/count_plan.h"
@@ -17,6 +21,27 @@ namespace morvak {
 namespace {
 
 using PieceCounts = std::vector<std::unique_ptr<PieceCount>>;
+
+// A file of the CR format whose lines seldom repeat is mapped when it fits the budget, for its
+// tables to keep the places of its lines rather than copies: no fresh memory and no copy for
+// their bytes. Where lines repeat often, tables with an index over the mapping would keep far
+// more of the file's pages than their distinct lines' bytes, and are slower.
+void MapWhenItPays(InputFile& input, const CountPlan& plan, const SortSettings& settings) {
+  if (plan.repeats != Repeats::kSeldom || input.line_format() != lines::LineFormat::kCarriageReturn) return;
+  const std::optional<std::uint64_t> size = input.size();
+  if (!size || *size == 0 || *size > settings.memory_budget) return;
+  input.MapReadOnly(*size, kExitFailure);
+  const std::string_view mapped = input.mapped();
+  // A held line keeps the address of its bytes in kAddressBits bits.
+  if (!mapped.empty() && !AddressFits(mapped.data() + mapped.size())) input.Unmap();
+}
+
+// The mapped bytes of [begin, end) of the file; empty when the file is not mapped.
+std::string_view MappedPiece(const InputFile& input, std::uint64_t begin, std::uint64_t end) {
+  const std::string_view mapped = input.mapped();
+  if (mapped.empty() || end > mapped.size()) return {};
+  return mapped.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
 
 std::size_t LargestBlock(const SortSettings& settings) {
   return settings.block_size != 0 ? settings.block_size : BufferSizeFor(settings.memory_budget);
@@ -36,6 +61,7 @@ PieceCounts CountPieces(const InputFile& input, const CountPlan& plan, const Sor
   for (std::size_t i = 0; i < pieces; ++i) {
     counts.push_back(std::make_unique<PieceCount>(settings.memory_budget / pieces, plan.repeats, settings.threads,
                                                   LargestBlock(settings)));
+    counts.back()->mapped = MappedPiece(input, plan.bounds[i], plan.bounds[i + 1]);
     sources.push_back(std::make_unique<PieceSource>(input, plan.bounds[i], plan.bounds[i + 1], shared));
     blocks.push_back(sources.back().get());
   }
@@ -75,12 +101,14 @@ void SortInBoundedMemory(InputFile& input, const SortSettings& settings, FileWri
   CountPlan plan =
       PlanCount(input, settings.memory_budget, settings.threads, for_tests.smallest_piece, for_tests.counting_threads);
   if (for_tests.repeats) plan.repeats = *for_tests.repeats;
+  MapWhenItPays(input, plan, settings);
   PieceCounts counts;
   if (!plan.bounds.empty()) {
     counts = CountPieces(input, plan, settings, progress);
   } else {
     counts.push_back(std::make_unique<PieceCount>(settings.memory_budget, plan.repeats, settings.threads, LargestBlock(settings)));
     counts[0]->table.Reserve(plan.lines_per_table, plan.line_size);
+    counts[0]->mapped = input.mapped();
     CountLines(input, input.line_format(), settings.spill_directory, *counts[0]);
   }
   WriteCounted(counts, settings, output, progress);

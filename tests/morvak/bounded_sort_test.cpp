@@ -108,5 +108,54 @@ TEST_F(BoundedSortTest, TablesTooLargeToGatherAreMergedAsWritten) {
   }
 }
 
+// A file of lines that seldom repeat, which fits the budget, is mapped, and its tables keep the
+// places of the lines cut whole from the reader's block. Beside them: lines that cross blocks,
+// lines with NULs, lines too long for a held line's length field, empty lines, lone CRs and an
+// LF kept in its line, all copied as before, and a Ctrl-Z, after which nothing is read. The
+// model: the lines cut by the reference rules, sorted by std::sort and counted in a std::map.
+TEST_F(BoundedSortTest, LinesHeldInAMappedFileGiveEveryMode) {
+  constexpr char kAlphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'x', 'y', 'z', '\0'};
+  std::mt19937 random(29);
+  struct Case {
+    std::size_t memory_budget;
+    std::size_t lines;
+    std::size_t long_line;  // 0: none
+  };
+  // A budget of 64 MiB reads 1 MiB blocks and holds every line in memory; one of 512 KiB reads
+  // 8 KiB blocks, so that many lines cross one, and spills.
+  const Case cases[] = {{64 << 20, 30000, 70000}, {512 << 10, 20000, 0}};
+  for (const Case& test : cases) {
+    std::string bytes;
+    for (std::size_t i = 0; i < test.lines; ++i) {
+      const std::size_t length = random() % 24;
+      std::string line;
+      for (std::size_t k = 0; k < length; ++k) line += kAlphabet[random() % (i % 50 == 0 ? 12 : 11)];
+      if (i % 997 == 0) line += "\nkept";
+      bytes += line + (i % 13 == 0 ? "\r" : "\r\n");
+      if (test.long_line != 0 && i % 10000 == 5) bytes += std::string(test.long_line + i, 'q') + "\r\n";
+    }
+    bytes += "last\x1a" "after\r\nnot read\r\n";
+    const std::vector<std::string> lines = reference::CutLines(bytes);
+    std::map<std::string, std::uint64_t> counts;
+    for (const std::string& line : lines) ++counts[line];
+    std::string once, counted;
+    for (const auto& [line, count] : counts) {
+      once += line + "\r\n";
+      counted += CountedRecord(count, line);
+    }
+    const std::pair<morvak::OutputMode, std::string> modes[] = {{morvak::OutputMode::kEveryLine, SortedWithCrLf(lines)},
+                                                                {morvak::OutputMode::kUnique, once},
+                                                                {morvak::OutputMode::kCount, counted},
+                                                                {morvak::OutputMode::kByCount, ByCountWithCrLf(lines)}};
+    ASSERT_LE(bytes.size(), test.memory_budget);
+    for (const auto& [mode, expected] : modes) {
+      for (const std::size_t threads : {1, 3}) {
+        EXPECT_TRUE(SameBytes(Sorted(bytes, threads, test.memory_budget, morvak::Repeats::kSeldom, mode), expected))
+            << "budget " << test.memory_budget << ", mode " << static_cast<int>(mode) << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvak::tests

@@ -39,6 +39,7 @@ void LineReader::Restart() {
 bool LineReader::Refill() {
   position_ = 0;
   window_base_ = kNoWindow;
+  handed_out_before_block_ += filled_;
   filled_ = source_.ReadBlock(block_.get(), block_size_);
   std::memset(block_.get() + filled_, 0, kScanPadding);
   if (filled_ == 0) data_ended_ = true;

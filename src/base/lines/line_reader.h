@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +61,15 @@ class LineReader {
   }
   // True once the data has ended (the end of the file or a Ctrl-Z was met), without reading.
   bool DataEnded() const { return data_ended_; }
+  // Where a line just handed out lies in all the source has handed out, counted from its
+  // first byte, when the line was cut whole from the block, so that the source's bytes there
+  // are the line's; kNotInBlock for a line put together (it crossed blocks or lost a NUL).
+  static constexpr std::uint64_t kNotInBlock = ~std::uint64_t{0};
+  std::uint64_t OffsetOf(std::string_view line) const {
+    const char* const block = block_.get();
+    if (line.data() < block || line.data() + line.size() > block + filled_) return kNotInBlock;
+    return handed_out_before_block_ + static_cast<std::uint64_t>(line.data() - block);
+  }
   // Cuts the next line, without its line end, into `line` (valid until the next call on this
   // reader). Returns false, and leaves `line` alone, when the data has ended.
   bool ReadLine(std::string_view& line);
@@ -335,6 +345,7 @@ class LineReader {
   std::unique_ptr<char[]> block_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
+  std::uint64_t handed_out_before_block_ = 0;  // by the source, before the block it holds now
   // The bit masks of the window of the block at window_base_, while the block is unchanged.
   static constexpr std::size_t kNoWindow = ~std::size_t{0};
   std::size_t window_base_ = kNoWindow;

@@ -74,6 +74,16 @@ inline HeldLine HeldLineAt(const char* bytes, std::size_t length) {
   return line;
 }
 
+// The held line of `line` whose bytes stay at `place`, which holds the same bytes (the file
+// they were read from, mapped), its key words made from `line`. REQUIRES: !StoresLength, and
+// the address fits kAddressBits.
+inline HeldLine HeldLineInPlace(std::string_view line, const char* place) {
+  const std::uint64_t address = reinterpret_cast<std::uintptr_t>(place);
+  HeldLine held{{KeyWordOf(line.data(), line.size(), 0), KeyWordOf(line.data(), line.size(), sizeof(std::uint64_t))},
+                address | std::uint64_t{line.size()} << kAddressBits};
+  return held;
+}
+
 // What writers read of a line, the same for counted lines and for held ones, each held line
 // counted once.
 inline const char* BytesOf(const CountedLine& line) { return line.bytes; }

@@ -69,7 +69,7 @@ std::size_t LineTable::Grown(std::size_t count, std::size_t value_size) const {
 }
 
 std::size_t LineTable::UsedBytes() const {
-  return arena_.allocated_bytes() + index_slots_ * sizeof(Slot) + lines_capacity_ * LineBytes();
+  return arena_.allocated_bytes() + bytes_in_place_ + index_slots_ * sizeof(Slot) + lines_capacity_ * LineBytes();
 }
 
 bool LineTable::HoldsTail(const Slot& slot, std::string_view line) const {
@@ -90,7 +90,7 @@ bool LineTable::Contains(std::string_view line, const LineKey& key) const {
 
 bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t slot) {
   const std::size_t slots_before = index_slots_;
-  if (!MakeRoomForNew(line.size())) return false;
+  if (!MakeRoomForNew(arena_.GrowthFor(line.size()))) return false;
   if (index_slots_ != slots_before) {
     slot = HomeSlot(key.hash);
     while (index_[slot].position != 0) slot = NextSlot(slot);
@@ -103,14 +103,14 @@ bool LineTable::AddNew(std::string_view line, const LineKey& key, std::size_t sl
 
 bool LineTable::Hold(std::string_view line) {
   if (!StoresLength(line.size())) {
-    if (!MakeRoomForNew(line.size())) return false;
+    if (!MakeRoomForNew(arena_.GrowthFor(line.size()))) return false;
     const char* const bytes = arena_.Store(line);
     if (!AddressFits(bytes)) ThrowAddressTooHigh();
     held_[size_] = HeldLineAt(bytes, line.size());
   } else {
     // Such lines are few, and each has a copy made with its length in front.
     const std::uint64_t length = line.size();
-    if (!MakeRoomForNew(sizeof length + line.size())) return false;
+    if (!MakeRoomForNew(arena_.GrowthFor(sizeof length + line.size()))) return false;
     std::string stored(sizeof length + line.size(), '\0');
     std::memcpy(stored.data(), &length, sizeof length);
     std::memcpy(stored.data() + sizeof length, line.data(), line.size());
@@ -122,15 +122,23 @@ bool LineTable::Hold(std::string_view line) {
   return true;
 }
 
+bool LineTable::HoldInPlace(std::string_view line, const char* place) {
+  if (!MakeRoomForNew(line.size())) return false;
+  held_[size_] = HeldLineInPlace(line, place);
+  bytes_in_place_ += line.size();
+  ++size_;
+  return true;
+}
+
 void LineTable::ThrowAddressTooHigh() {
   throw Failure(FailureKind::kRun, "the system gave memory at an address too high to keep a line's place in");
 }
 
-bool LineTable::MakeRoomForNew(std::size_t line_size) {
+bool LineTable::MakeRoomForNew(std::size_t byte_growth) {
   const bool lines_full = size_ == lines_capacity_;
   const bool index_full = indexed() && (size_ + 1) * kIndexFullSlots > index_slots_ * kIndexFullLines;
   // While an array grows, the old one and the new one are both held.
-  std::size_t growth = arena_.GrowthFor(line_size);
+  std::size_t growth = byte_growth;
   if (lines_full) growth += Grown(lines_capacity_, LineBytes()) * LineBytes();
   if (index_full) growth += Grown(index_slots_, sizeof(Slot)) * sizeof(Slot);
   if (size_ > 0 && (UsedBytes() + growth > budget_ || size_ >= kMaxLines)) return false;
@@ -209,6 +217,7 @@ void LineTable::EmptyIndex() {
 void LineTable::Clear() {
   if (indexed()) EmptyIndex();
   size_ = 0;
+  bytes_in_place_ = 0;
   arena_.Reset();
 }
 

@@ -54,6 +54,11 @@ class LineTable {
       return true;
     }
   }
+  // Adds `line` to a table without an index, keeping the place of its bytes at `place`, where
+  // the same bytes stay until Clear, rather than a copy; the bytes count against the budget as
+  // if copied. REQUIRES: the table keeps no index; !StoresLength(line.size()); `place` fits a
+  // held line's address.
+  bool HoldInPlace(std::string_view line, const char* place);
   // Starts fetching the memory that adding a line with this hash will look at first, so that
   // a batch of lines can wait for memory together rather than one after another.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[HomeSlot(hash)]); }
@@ -116,7 +121,8 @@ class LineTable {
   bool HoldsTail(const Slot& slot, std::string_view line) const;
   // The slot's count wrapped past 32 bits: the line keeps the carry.
   void CarrySlotCount(const Slot& slot);
-  bool MakeRoomForNew(std::size_t line_size);
+  // `byte_growth`: the bytes the new line's bytes add to the memory the table takes.
+  bool MakeRoomForNew(std::size_t byte_growth);
   // The size an array of `count` values of `value_size` bytes grows to.
   std::size_t Grown(std::size_t count, std::size_t value_size) const;
   // The bytes of one line's place in the array of lines.
@@ -131,6 +137,7 @@ class LineTable {
   std::size_t budget_;
   Repeats repeats_;
   ByteArena arena_;
+  std::size_t bytes_in_place_ = 0;  // of the lines held in place, counted as if copied
   PageArray<Slot> index_;
   std::size_t index_slots_ = 0;
   // The array of lines: counted lines with an index, held lines without.

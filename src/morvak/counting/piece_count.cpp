@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/platform/mapped_file.h"
 #include "morvak/common/counted_line.h"
 #include "morvak/common/memory_budget.h"
 #include "morvak/common/threads.h"
@@ -31,6 +32,26 @@ void AddOrSpill(PieceCount& count, const std::string& directory, Add add) {
 
 static_assert(lines::LineReader::kScanPadding >= kKeyReadPastEnd);
 
+// Where `line`, just read, lies in the mapped piece, for a table without an index to hold it
+// there: nullptr unless it was cut whole from the reader's block, inside the mapping, and
+// fits a held line's length field.
+const char* PlaceInMapping(const PieceCount& count, const lines::LineReader& reader, std::string_view line) {
+  if (count.mapped.empty() || count.table.indexed() || StoresLength(line.size())) return nullptr;
+  const std::uint64_t offset = reader.OffsetOf(line);
+  if (offset == lines::LineReader::kNotInBlock || offset > count.mapped.size() ||
+      line.size() > count.mapped.size() - offset) {
+    return nullptr;
+  }
+  return count.mapped.data() + offset;
+}
+
+// The mapped pages of the lines the table held in place, once they are written elsewhere.
+void ReleaseHeldInPlace(PieceCount& count) {
+  if (count.held_in_place_to <= count.released_to) return;
+  platform::ReleaseMappedPages(count.mapped.data() + count.released_to, count.held_in_place_to - count.released_to);
+  count.released_to = count.held_in_place_to;
+}
+
 }  // namespace
 
 PieceCount::PieceCount(std::size_t memory_budget, Repeats repeats, ThreadCount threads, std::size_t largest_block)
@@ -49,6 +70,7 @@ void SpillTable(PieceCount& count, const std::string& directory) {
   }
   count.spills.push_back(writer.Finish());
   count.table.Clear();
+  ReleaseHeldInPlace(count);
 }
 
 void CountLines(lines::BlockSource& input, lines::LineFormat format, const std::string& spill_directory,
@@ -62,6 +84,11 @@ void CountLines(lines::BlockSource& input, lines::LineFormat format, const std::
     if (count.table.fits_in_cache()) {
       if (!reader.ReadLine(line)) break;
       const auto add = [&](std::string_view whole) {
+        if (const char* const place = PlaceInMapping(count, reader, whole)) {
+          AddOrSpill(count, spill_directory, [whole, place](LineTable& table) { return table.HoldInPlace(whole, place); });
+          count.held_in_place_to = static_cast<std::size_t>(place - count.mapped.data()) + whole.size();
+          return;
+        }
         AddOrSpill(count, spill_directory, [whole](LineTable& table) { return table.Add(whole); });
       };
       add(line);

@@ -1,7 +1,9 @@
 // Counting the lines of one piece of the input (or the whole of it) in a line table: when the
 // table reaches its memory budget it is sorted and spilled, and counting goes on in the
 // emptied table. A piece's spills all go to a spill file of its own, made at its first spill.
-// CountOnThreads counts several pieces at once, each on a thread of its own.
+// CountOnThreads counts several pieces at once, each on a thread of its own. A table without an
+// index over a piece that is mapped keeps the place of each line cut whole from the reader's
+// block rather than a copy of it; a table that spills gives the mapped pages of its lines back.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/lines/line_ends.h"
@@ -29,6 +32,11 @@ struct PieceCount {
   std::unique_ptr<SpillFile> spill_file;
   std::size_t buffer_size;  // of the input block and of a spill's writer
   Spills spills;
+  // The bytes the piece's source hands out, mapped, from its first on (empty: not mapped), and
+  // how far into them the table's lines held in place reach and the pages given back do.
+  std::string_view mapped;
+  std::size_t held_in_place_to = 0;
+  std::size_t released_to = 0;
 };
 
 // Writes the table's lines, sorted, as a spill in `directory` and empties the table.

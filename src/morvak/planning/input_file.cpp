@@ -1,6 +1,7 @@
 #include "morvak/planning/input_file.h"
 
 #include <cstring>
+#include <limits>
 
 #include "base/platform/file_size.h"
 #include "morvak/common/failure.h"
@@ -45,6 +46,13 @@ std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t 
   const platform::ReadResult read = platform::ReadSomeAt(fd_, buffer, capacity, offset);
   if (read.error != 0) FailOnFile("cannot read", display_name_, read.error);
   return read.count;
+}
+
+void InputFile::MapReadOnly(std::uint64_t size, int exit_status) {
+  if (size > std::numeric_limits<std::size_t>::max()) return;
+  const std::string message =
+      "morvak: cannot read " + Quoted(display_name_) + ": the file was cut short while it was sorted\n";
+  mapping_ = std::make_unique<platform::MappedFile>(fd_, static_cast<std::size_t>(size), message, exit_status);
 }
 
 std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }

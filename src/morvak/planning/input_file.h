@@ -1,19 +1,22 @@
 // A file being sorted, opened for reading (or taken over open) and handed to the line reader
 // block by block, each block counted in the sort's progress. A failing open or read throws a
 // Failure that names the file as the user gave it. In the LF format the blocks come with NUL
-// escaped (low_byte_escape.h); ReadAt gives the file's own bytes.
+// escaped (low_byte_escape.h); ReadAt gives the file's own bytes. A regular file may also be
+// mapped read-only, so that the bytes of its lines can be kept where they lie.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "morvak/common/low_byte_escape.h"
 #include "morvak/common/progress.h"
 
 #include "base/lines/line_ends.h"
 #include "base/lines/line_reader.h"
+#include "base/platform/mapped_file.h"
 #include "base/platform/posix_file.h"
 
 namespace morvak {
@@ -41,6 +44,14 @@ class InputFile final : public lines::BlockSource {
   // In the CR format: whether the bytes ReadBlock gave held LFs but no CR at all, as a text
   // whose lines end in LF does, which then reads as one line.
   bool HeldLineFeedsButNoCarriageReturn() const { return held_line_feed_ && !held_carriage_return_; }
+  // Maps the file's first `size` bytes read-only, for as long as the file is open; when that
+  // fails, nothing is mapped and the file is read as before. Should another process cut the
+  // file short while it is mapped, a read of the lost bytes ends the run at once: the
+  // temporary files removed, a message naming the file, `exit_status`. REQUIRES: size > 0.
+  void MapReadOnly(std::uint64_t size, int exit_status);
+  void Unmap() { mapping_ = std::make_unique<platform::MappedFile>(); }
+  // The mapped bytes; empty when the file is not mapped.
+  std::string_view mapped() const { return {mapping_->bytes(), mapping_->size()}; }
 
  private:
   InputFile(int fd, std::string display_name, Progress& progress);
@@ -53,6 +64,7 @@ class InputFile final : public lines::BlockSource {
   bool held_carriage_return_ = false;
   bool held_line_feed_ = false;
   EscapedBlocks escaped_;  // in the LF format, what ReadBlock gives is escaped
+  std::unique_ptr<platform::MappedFile> mapping_ = std::make_unique<platform::MappedFile>();
 };
 
 }  // namespace morvak
