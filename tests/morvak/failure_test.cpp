@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/platform/allowed_processors.h"
 #include "morvak_runner.h"
 
 namespace morvak::tests {
@@ -203,6 +204,42 @@ TEST(MorvakFailureTest, FullDiskNeverHarmsTheInputWhenItIsTheOutput) {
   ExpectOneLineNaming(result, "in", "File too large");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"in"}));
   EXPECT_TRUE(SameFile(dir / "in", input));
+}
+
+// A file of lines that seldom repeat is read through a mapping, and its lines' bytes stay there
+// until they are written. The output is a FIFO, so the sort is surely still writing when the
+// test, having read the first bytes, cuts the input to nothing: the next read of a lost line
+// ends the run with the file named.
+TEST(MorvakFailureTest, InputCutShortWhileItIsSortedEndsTheRun) {
+  if (platform::AllowedProcessors() < 2) GTEST_SKIP() << "a file is planned in pieces only on two processors";
+  TempDir dir;
+  // 2.5 million distinct lines of six letters, in no order: 20 MB.
+  std::string bytes;
+  for (std::uint64_t i = 0; i < 2500000; ++i) {
+    for (std::uint64_t rest = i * 7919 % 2500009, k = 0; k < 6; ++k, rest /= 26) bytes += static_cast<char>('a' + rest % 26);
+    bytes += "\r\n";
+  }
+  WriteFile(dir / "in", bytes);
+  ASSERT_EQ(::mkfifo((dir / "out").c_str(), 0600), 0);
+  ::mkdir((dir / "tmp").c_str(), 0755);
+  TempDir capture;
+  RunOptions options;
+  options.arguments = {"-T", "tmp", "in", "out"};
+  options.working_directory = dir.path();
+  const pid_t child = StartProgram(MorvakBinary(), options, capture / "stdout", capture / "stderr");
+  const int output = ::open((dir / "out").c_str(), O_RDONLY);
+  ASSERT_GE(output, 0);
+  char block[65536];
+  ASSERT_GT(::read(output, block, sizeof block), 0);
+  ASSERT_EQ(::truncate((dir / "in").c_str(), 0), 0);
+  std::size_t written = 0;
+  for (ssize_t count; (count = ::read(output, block, sizeof block)) > 0;) written += static_cast<std::size_t>(count);
+  ::close(output);
+  const RunResult result = WaitForProgram(child, capture / "stdout", capture / "stderr");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_output, "morvak: cannot read 'in': the file was cut short while it was sorted\n");
+  EXPECT_LT(written, bytes.size());
+  EXPECT_TRUE(ListDirectory(dir / "tmp").empty());
 }
 
 TEST(MorvakFailureTest, EmptyOutputNameIsAUsageError) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,8 @@ struct Guard {
 
 Guard g_guards[kMaxGuardedMappings];
 volatile sig_atomic_t g_handler_installed = 0;
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler takes the flag");
 
 const Guard* GuardHolding(const void* address) {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
@@ -42,6 +45,10 @@ const Guard* GuardHolding(const void* address) {
 void OnBusError(int signal_number, siginfo_t* info, void*) {
   const Guard* const guard = GuardHolding(info->si_addr);
   if (guard != nullptr) {
+    // Threads that fault together: the first ends the process, the others wait for that.
+    if (g_ending.exchange(true)) {
+      for (;;) ::pause();
+    }
     RemoveCleanupPaths();
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, guard->message, guard->message_size);
     ::_exit(guard->exit_status);
