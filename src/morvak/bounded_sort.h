@@ -6,7 +6,9 @@
 // spilled, and at the end all spills are merged, in several passes when there are more
 // than the budget can read at once. A large regular file is cut into pieces that are counted
 // on several threads at once, each in a table of its own with its share of the budget; the
-// result is the same. Reading and merging are counted in `progress`. This file only conducts
+// result is the same. A file whose lines seldom repeat is mapped when it fits the budget, and
+// its tables keep the places of its lines there rather than copies. Reading and merging are
+// counted in `progress`. This file only conducts
 // the stages: the plan (count_plan.h), the counting (piece_count.h), and the writing of tables
 // (tables_output.h) or of merged spills (spills_output.h).
 #pragma once

@@ -15,7 +15,6 @@ namespace platform {
 
 class MappedFile {
  public:
-  MappedFile() = default;
   // Maps the first `size` bytes of the file open for reading at `fd`; on failure nothing is
   // mapped and error() tells why. A fault inside the mapping writes `cut_short_message` (cut
   // to a fixed length) and exits with `exit_status`. REQUIRES: size > 0.

@@ -6,7 +6,8 @@
 // A table told that its lines seldom repeat keeps no index: it holds every line as it comes,
 // counted once, as a held line (held_line.h), and gives them up sorted with the equal ones
 // next to each other, for whoever writes them to join. Looking every line up in an index, and
-// the index's memory, would cost more than the few repeats save.
+// the index's memory, would cost more than the few repeats save. Such a table may also keep
+// the place of bytes that stay where they are (a mapped file) rather than a copy of them.
 #pragma once
 
 #include <cstddef>

@@ -52,7 +52,7 @@ void InputFile::MapReadOnly(std::uint64_t size, int exit_status) {
   if (size > std::numeric_limits<std::size_t>::max()) return;
   const std::string message =
       "morvak: cannot read " + Quoted(display_name_) + ": the file was cut short while it was sorted\n";
-  mapping_ = std::make_unique<platform::MappedFile>(fd_, static_cast<std::size_t>(size), message, exit_status);
+  mapping_.emplace(fd_, static_cast<std::size_t>(size), message, exit_status);
 }
 
 std::optional<std::uint64_t> InputFile::size() const { return platform::RegularFileSize(fd_); }

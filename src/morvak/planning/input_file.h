@@ -49,9 +49,12 @@ class InputFile final : public lines::BlockSource {
   // file short while it is mapped, a read of the lost bytes ends the run at once: the
   // temporary files removed, a message naming the file, `exit_status`. REQUIRES: size > 0.
   void MapReadOnly(std::uint64_t size, int exit_status);
-  void Unmap() { mapping_ = std::make_unique<platform::MappedFile>(); }
+  // Gives up the mapping; the file is read as before.
+  void Unmap() { mapping_.reset(); }
   // The mapped bytes; empty when the file is not mapped.
-  std::string_view mapped() const { return {mapping_->bytes(), mapping_->size()}; }
+  std::string_view mapped() const {
+    return mapping_ && mapping_->mapped() ? std::string_view(mapping_->bytes(), mapping_->size()) : std::string_view();
+  }
 
  private:
   InputFile(int fd, std::string display_name, Progress& progress);
@@ -64,7 +67,7 @@ class InputFile final : public lines::BlockSource {
   bool held_carriage_return_ = false;
   bool held_line_feed_ = false;
   EscapedBlocks escaped_;  // in the LF format, what ReadBlock gives is escaped
-  std::unique_ptr<platform::MappedFile> mapping_ = std::make_unique<platform::MappedFile>();
+  std::optional<platform::MappedFile> mapping_;
 };
 
 }  // namespace morvak
