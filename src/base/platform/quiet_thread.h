@@ -9,6 +9,7 @@
 namespace platform {
 
 // Runs `work` on a new thread with every signal blocked; joined when the result is destroyed.
+// Throws std::system_error when the system has no thread to give, the mask set back.
 std::jthread StartQuietThread(std::function<void()> work);
 
 }  // namespace platform

@@ -1,14 +1,14 @@
 #include "base/platform/writeback_ahead.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "base/platform/quiet_thread.h"
 
 namespace platform {
 
@@ -18,19 +18,7 @@ class WritebackAhead::Helper {
  public:
   // Starts the thread with every signal blocked, which it keeps from its start; throws
   // std::system_error when the system has no thread to give.
-  explicit Helper(int fd) : fd_(fd) {
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  }
+  explicit Helper(int fd) : fd_(fd) { thread_ = StartQuietThread([this] { Run(); }); }
   ~Helper() {
     {
       const std::lock_guard lock(mutex_);
@@ -73,7 +61,7 @@ class WritebackAhead::Helper {
   std::uint64_t wanted_end_ = 0;
   std::uint64_t requested_end_ = 0;
   bool stopping_ = false;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 namespace {
