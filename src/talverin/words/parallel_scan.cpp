@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -93,16 +95,14 @@ class PartScanners {
       : text_(text), longest_line_(longest_line), part_size_(part_size), parts_(parts) {
     const std::size_t most = part_size + kCutWindow + 2;
     for (unsigned i = 0; i < 2 * threads; ++i) places_.push_back(std::make_unique<Part>(WordBuffer::CapacityFor(most)));
-    for (unsigned t = 0; t < threads; ++t) threads_.push_back(platform::StartQuietThread([this, t] { Scan(t); }));
-  }
-  ~PartScanners() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+    try {
+      for (unsigned t = 0; t < threads; ++t) threads_.push_back(platform::StartQuietThread([this, t] { Scan(t); }));
+    } catch (...) {
+      Stop();
+      throw;
     }
-    freed_.notify_all();
-    threads_.clear();  // joins them
   }
+  ~PartScanners() { Stop(); }
   PartScanners(const PartScanners&) = delete;
   PartScanners& operator=(const PartScanners&) = delete;
 
@@ -149,6 +149,16 @@ class PartScanners {
       }
       scanned_.notify_all();
     }
+  }
+
+  // Ends the threads, each after the part it is scanning.
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    freed_.notify_all();
+    threads_.clear();  // joins them
   }
 
   bool ScanPart(std::uint64_t index, PartSource& source, lines::LineReader& reader, WordFinder& finder, Part& part) {
@@ -201,15 +211,22 @@ std::uint64_t ScanPlainPartsOnThreads(TextLineFile& text, TextLineFile& unsorted
   const std::uint64_t parts = *size / threads.part_size - 1;
   if (processors < 2 || parts < 2 || threads.part_size <= kCutWindow + 2) return 0;
   const auto count = static_cast<unsigned>(std::min<std::uint64_t>({processors, threads.most_threads, parts}));
-  PartScanners scanners(text, longest_line, threads.part_size, count, parts);
+  std::optional<PartScanners> scanners;
+  try {
+    scanners.emplace(text, longest_line, threads.part_size, count, parts);
+  } catch (const std::system_error&) {
+    return 0;  // no thread to be had: the calling thread scans the whole file
+  } catch (const std::bad_alloc&) {
+    return 0;  // nor the memory for the parts
+  }
   std::uint64_t scanned_to = 0;
   for (std::uint64_t index = 0; index < parts; ++index) {
-    const Part& part = scanners.WaitFor(index);
+    const Part& part = scanners->WaitFor(index);
     if (!part.plain) break;
     unsorted.WriteLines(part.words.lines());
     number_of_words += part.count;
     scanned_to = part.end;
-    scanners.Free(index);
+    scanners->Free(index);
   }
   return scanned_to;
 }
