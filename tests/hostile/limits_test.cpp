@@ -1,7 +1,8 @@
 // Inputs at the limits a run keeps: lines just under and at the longest a text can hold, words
 // just under and past what the text store holds beside their line, and a 2 GB line, which
 // must end the run with "Illegal function call" once its first 32,767 bytes are read, in
-// little memory, however much more there is.
+// little memory, however much more there is. And a limit on processes that leaves a large
+// text no threads to be scanned on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 
 #include "e2e_fixture.h"
 #include "fault_fixture.h"
@@ -174,6 +177,57 @@ TEST(TwoGigabyteLine, FifoFedTwoGigabytesEndsTheRunAtOnceInLittleMemory) {
   EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
   EXPECT_TRUE(SameFile(work / "BIG.uw", ""));
   EXPECT_LT(std::stoll(ReadFile(work / "sent")), 64LL << 20);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// The tasks (processes and their threads) of the machine whose real user is `uid`: the ones
+// a limit on that user's processes counts.
+int TasksOf(uid_t uid) {
+  int tasks = 0;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error)) {
+      const std::string status = ReadFile(task.path() / "status");
+      const std::size_t at = status.find("\nUid:\t");
+      if (at != std::string::npos && std::stoul(status.substr(at + 6)) == uid) ++tasks;
+    }
+  }
+  return tasks;
+}
+
+// Run as a user with room for one task beside the run's own, as the sort command needs: the
+// first scanning thread starts and the second cannot, so the threads are given up and the
+// text is scanned on the run's own thread, every word in its place.
+TEST(ProcessLimit, LeavingNoThreadsScansALargeTextOnTheRunsOwnThread) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run talverin as another user under a limit of its own";
+  TempDir work;
+  ASSERT_EQ(::chmod(work.path().c_str(), 0777), 0);
+  std::mt19937 random(3);
+  std::string text;
+  std::string words;
+  while (text.size() < (6u << 20)) {
+    for (int i = 0; i < 8; ++i) {
+      std::string word(1 + random() % 9, 'a');
+      for (char& c : word) c = static_cast<char>((random() % 2 ? 'A' : 'a') + random() % 26);
+      text += word + (i < 7 ? " " : "\r\n");
+      std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c | 0x20; });
+      words += word + "\r\n";
+    }
+  }
+  WriteFile(work / "big.txt", text);
+  ASSERT_EQ(::chmod((work / "big.txt").c_str(), 0644), 0);
+  // A sort command that starts nothing more: the shell becomes cp.
+  WriteExecutable(work / "morvak", "#!/bin/sh\nexec cp \"$1\" \"$2\"\n");
+  const std::string tasks = std::to_string(TasksOf(kNobody) + 2);
+  const RunResult result = RunProgram(
+      "/usr/bin/prlimit",
+      {.arguments = {"--nproc=" + tasks + ":" + tasks, "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                     "--clear-groups", TalverinBinary(), "big.txt"},
+       .working_directory = work.path(),
+       .environment_overrides = {"PATH=" + work.path() + ":/usr/bin:/bin"}});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(SameFile(work / "BIG.uw", words));
 }
 
 }  // namespace
