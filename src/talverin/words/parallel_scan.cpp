@@ -139,7 +139,7 @@ class PartScanners {
       part.count = 0;
       try {
         part.plain = ScanPart(index, source, reader, finder, part);
-      } catch (...) {  // no room for a text: the caller's scan meets what there is to meet
+      } catch (const std::bad_alloc&) {  // for the finder's buffers: the caller scans the part
         part.plain = false;
       }
       {
