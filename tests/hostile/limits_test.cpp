@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,18 +180,19 @@ TEST(TwoGigabyteLine, FifoFedTwoGigabytesEndsTheRunAtOnceInLittleMemory) {
   EXPECT_LT(std::stoll(ReadFile(work / "sent")), 64LL << 20);
 }
 
-constexpr uid_t kNobody = 65534;
+// A user of its own, with no account, that no other test runs as: a limit on its processes
+// counts only the run's.
+constexpr uid_t kScanUser = 61093;
 
 // The tasks (processes and their threads) of the machine whose real user is `uid`: the ones
-// a limit on that user's processes counts.
+// a limit on that user's processes counts. A task that ends while it is looked at is not.
 int TasksOf(uid_t uid) {
   int tasks = 0;
   std::error_code error;
   for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
     for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error)) {
-      const std::string status = ReadFile(task.path() / "status");
-      const std::size_t at = status.find("\nUid:\t");
-      if (at != std::string::npos && std::stoul(status.substr(at + 6)) == uid) ++tasks;
+      struct stat status {};
+      if (::stat(task.path().c_str(), &status) == 0 && status.st_uid == uid) ++tasks;
     }
   }
   return tasks;
@@ -219,10 +221,11 @@ TEST(ProcessLimit, LeavingNoThreadsScansALargeTextOnTheRunsOwnThread) {
   ASSERT_EQ(::chmod((work / "big.txt").c_str(), 0644), 0);
   // A sort command that starts nothing more: the shell becomes cp.
   WriteExecutable(work / "morvak", "#!/bin/sh\nexec cp \"$1\" \"$2\"\n");
-  const std::string tasks = std::to_string(TasksOf(kNobody) + 2);
+  const std::string tasks = std::to_string(TasksOf(kScanUser) + 2);
+  const std::string user = std::to_string(kScanUser);
   const RunResult result = RunProgram(
       "/usr/bin/prlimit",
-      {.arguments = {"--nproc=" + tasks + ":" + tasks, "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+      {.arguments = {"--nproc=" + tasks + ":" + tasks, "/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
                      "--clear-groups", TalverinBinary(), "big.txt"},
        .working_directory = work.path(),
        .environment_overrides = {"PATH=" + work.path() + ":/usr/bin:/bin"}});
