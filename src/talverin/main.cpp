@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform/heap_reuse.h"
 #include "base/platform/signals.h"
 #include "base/platform/standard_streams.h"
 #include "talverin/console/console.h"
@@ -24,6 +25,11 @@
 #include "talverin/store/text_store.h"
 
 namespace {
+
+// Every buffer of a run, the scanning threads' too, is under a few megabytes, and all of them
+// together are under the kept bytes.
+constexpr std::size_t kHeapBlocksUpTo = 4 << 20;
+constexpr std::size_t kHeapKept = 32 << 20;
 
 // The run, with a memory shortage anywhere in it turned into the program's own failure.
 void BuildWordListFor(talverin::Console& console, talverin::TextStore& store, int argc, char** argv) {
@@ -58,6 +64,8 @@ talverin::ExitStatus RunToEnd(talverin::Console& console, int argc, char** argv)
 
 int main(int argc, char** argv) {
   platform::OpenClosedStandardHandles();
+  // The blocks of the files closed after scanning serve the files opened to collapse.
+  platform::KeepFreedHeapMemory(kHeapBlocksUpTo, kHeapKept);
   platform::IgnoredSignals ignored_signals;
   talverin::Console console = talverin::Console::FromStandardHandles();
   const talverin::ExitStatus exit_status = RunToEnd(console, argc, argv);
