@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/lines/byte_compare.h"
+#include "talverin/words/parallel_collapse.h"
 
 namespace talverin {
 namespace {
@@ -18,9 +19,15 @@ bool HoldsLineEnd(std::string_view line) { return line.find('\n') != std::string
 
 }  // namespace
 
-void CollapseDuplicates(TextStore& store, TextLineFile& sorted_word_file, TextLineFile& word_list) {
+void CollapseDuplicates(TextStore& store, TextLineFile& sorted_word_file, TextLineFile& word_list,
+                        const ScanThreads& threads) {
   // The previous and the current line.
   constexpr std::size_t kTextsHeld = 2;
+  // A large file's leading plain lines are collapsed on several threads first; the stretch of
+  // equal lines that the first line left here begins, if any, is written from here.
+  const std::uint64_t collapsed_to =
+      CollapsePlainPartsOnThreads(sorted_word_file, word_list, store.LongestHeld(kTextsHeld), threads);
+  if (collapsed_to != 0) sorted_word_file.ContinueAt(collapsed_to);
   Text previous(store);
   // Set by the first copy of `previous` met in a stretch when the copies after it may be
   // skipped in bulk: a text without CR or LF is, with CR LF after it, the same line wherever

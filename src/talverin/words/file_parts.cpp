@@ -65,7 +65,9 @@ class PartThreads {
       : file_(file), plan_(plan), make_work_(make_work) {
     for (unsigned i = 0; i < 2 * plan.threads; ++i) places_.push_back(std::make_unique<Part>(capacity));
     try {
-      for (unsigned t = 0; t < plan.threads; ++t) threads_.push_back(platform::StartQuietThread([this, t] { Work(t); }));
+      for (unsigned t = 0; t < plan.threads; ++t) {
+        threads_.push_back(platform::StartQuietThread([this, t] { Work(t); }));
+      }
     } catch (...) {
       Stop();
       throw;

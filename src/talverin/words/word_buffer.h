@@ -1,6 +1,7 @@
-// Word lines gathered in memory, for a part of the text scanned on a thread of its own: the
-// line writer WordFinder writes to (HasRoom, Next, EndLine, Write), into a buffer of a fixed
-// capacity, which the caller sizes for the most its text can give. Each line ends in CR LF.
+// Lines gathered in memory, for a part of a file worked on a thread of its own: the line
+// writer WordFinder writes words to (HasRoom, Next, EndLine, Write), or whole lines as they
+// stand, into a buffer of a fixed capacity, which the caller sizes for the most its part can
+// give. Each line ends in CR LF.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,12 @@ class WordBuffer {
   void Write(std::string_view text) {
     std::memcpy(Next(), text.data(), text.size());
     EndLine(text.size());
+  }
+
+  // Whole lines, each with its line end, copied as they stand. REQUIRES: the capacity holds them.
+  void AppendLines(std::string_view lines) {
+    std::memcpy(Next(), lines.data(), lines.size());
+    filled_ += lines.size();
   }
 
   std::string_view lines() const { return {bytes_.get(), filled_}; }
