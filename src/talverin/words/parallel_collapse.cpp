@@ -60,7 +60,8 @@ class PartCollapser {
       // The last copy waits, as `before`, for the line after it; a stretch of copies that runs
       // on into the next part is left to it whole.
       const std::size_t copies = reader_.SkipLinesEqualTo(before, [] {});
-      const std::size_t last = static_cast<std::size_t>(before.data() - first) + copies * (before.size() + 2);
+      const std::size_t last =
+          static_cast<std::size_t>(before.data() - first) + copies * (before.size() + lines::kLineEnd.size());
       if (last >= length) return true;
       before = std::string_view(first + last, before.size());
       run = before.data();
@@ -84,7 +85,7 @@ class PartCollapser {
 
 std::uint64_t CollapsePlainPartsOnThreads(TextLineFile& sorted, TextLineFile& word_list, std::size_t longest_line,
                                           const ScanThreads& threads) {
-  std::optional<PartPlan> plan = PlanParts(sorted, threads);
+  const std::optional<PartPlan> plan = PlanParts(sorted, threads);
   // The next part must be longer than the bytes read past a part.
   if (!plan || plan->part_size <= 2 * (longest_line + kCutWindow)) return 0;
   const std::size_t most = plan->part_size + kCutWindow + 2;
