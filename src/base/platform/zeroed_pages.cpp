@@ -37,4 +37,38 @@ void* MapZeroedPages(std::size_t bytes, bool populate) {
 
 void UnmapPages(void* block, std::size_t bytes) { ::munmap(block, MappedLength(bytes)); }
 
+std::size_t PageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+void* JoinPages(std::span<const KeptPages> blocks, std::size_t bytes) {
+  // Only what is still mapped of each block is unmapped: a range a page was moved out of may
+  // by now be another thread's.
+  const auto unmap_rest = [](const KeptPages& from) {
+    const std::size_t length = MappedLength(from.bytes);
+    if (from.kept < length) ::munmap(static_cast<char*>(from.block) + from.kept, length - from.kept);
+  };
+  const auto give_back_from = [blocks](std::size_t first) {
+    for (std::size_t i = first; i < blocks.size(); ++i) UnmapPages(blocks[i].block, blocks[i].bytes);
+  };
+  void* joined = nullptr;
+  try {
+    joined = MapZeroedPages(bytes, false);
+  } catch (const std::bad_alloc&) {
+    give_back_from(0);
+    throw;
+  }
+  char* at = static_cast<char*>(joined);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const KeptPages& from = blocks[i];
+    // A page moved onto the joined block takes the place of the zeroed one there.
+    if (from.kept != 0 && ::mremap(from.block, from.kept, from.kept, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+      give_back_from(i);
+      UnmapPages(joined, bytes);
+      throw std::bad_alloc();
+    }
+    unmap_rest(from);
+    at += from.kept;
+  }
+  return joined;
+}
+
 }  // namespace platform

@@ -76,6 +76,14 @@ class LineTable {
   // other in byte order, or in the order they came, their keys as held_line.h says.
   std::span<const HeldLine> SortedHeldLines(ThreadCount threads);
   std::span<HeldLine> TakeHeldLines() { return {held_.get(), size_}; }
+  // The array of held lines itself, its first size() values the lines as TakeHeldLines gives
+  // them, for whoever gathers the lines of several tables to have its pages. The table is left
+  // empty, but its lines' bytes stay where they are until Clear.
+  PageArray<HeldLine> GiveUpHeldArray() {
+    size_ = 0;
+    lines_capacity_ = 0;
+    return std::move(held_);
+  }
   void Clear();
   bool empty() const { return size_ == 0; }
   // Distinct lines held, and the memory they take, index and arena included.

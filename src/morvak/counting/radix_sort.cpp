@@ -20,9 +20,9 @@ constexpr std::size_t kSmallRange = 256;
 // in the processor's cache beside them, and small beside any memory budget, as each sorting
 // thread has one (at 384 KiB, 1.4 MB of the 70 MB that 1 GB takes at --memory=64M).
 constexpr std::size_t kBufferedSplitBytes = std::size_t{128} << 10;
-// From this many lines on (far more than the cache holds) a split in place swaps lines in
+// From this many lines on (more than a core's cache holds) a split in place swaps lines in
 // rounds rather than carrying each on to the next.
-constexpr std::size_t kSplitInRoundsLines = std::size_t{1} << 20;
+constexpr std::size_t kSplitInRoundsLines = std::size_t{1} << 16;
 // Below this many lines starting threads costs more than they save.
 constexpr std::size_t kParallelLines = std::size_t{1} << 16;
 

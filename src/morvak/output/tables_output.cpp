@@ -29,19 +29,20 @@ void WriteHeld(std::span<const HeldLine> sorted, OutputShape shape, std::size_t 
   WriteByCount({joined.get(), JoinHeldLines(sorted, joined.get(), threads)}, shape.layout, memory_budget, threads, output);
 }
 
-// The held lines of several tables without an index, sorted into one array and written.
+// The held lines of several tables without an index, sorted in one array and written. The
+// tables' arrays are joined into it, their pages moved rather than copied to fresh ones.
 void WriteGatheredHeld(std::span<LineTable* const> tables, OutputShape shape, std::size_t memory_budget,
                        ThreadCount threads, FileWriter& output) {
-  std::vector<std::span<HeldLine>> held;
-  std::size_t total = 0;
+  std::vector<PageArray<HeldLine>> arrays;
+  std::vector<std::size_t> sizes;
   for (LineTable* table : tables) {
-    held.push_back(table->TakeHeldLines());
-    total += held.back().size();
+    sizes.push_back(table->size());
+    arrays.push_back(table->GiveUpHeldArray());
   }
-  // Its pages are first touched by the threads that fill it.
-  const PageArray<HeldLine> sorted(total, PageUse::kWrittenFirst);
-  RadixSortLinesInto(held, sorted.get(), threads);
-  WriteHeld({sorted.get(), total}, shape, memory_budget, threads, output);
+  const PageArray<HeldLine> joined = PageArray<HeldLine>::Joined(arrays, sizes);
+  const std::span<HeldLine> lines(joined.get(), joined.size());
+  RadixSortLines(lines, threads);
+  WriteHeld(lines, shape, memory_budget, threads, output);
 }
 
 // The lines of several tables, sorted into one array and written. Lines that several tables
