@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvak/common/threads.h"
+#include "morvak/counting/split_on_threads.h"
 
 namespace morvak {
 namespace {
@@ -336,11 +337,14 @@ void Sort(std::span<Line> lines, ThreadCount thread_count) {
     return;
   }
   if constexpr (!Keys::kLoadedAtStart) LoadKeysInParallel<Keys>(first, last, threads);
-  // Split once by the first byte; the groups are then sorted independently.
+  // Split once by the first byte, on every thread; the groups are then sorted independently.
+  const GroupCounts counts = SplitOnThreads(
+      first, last, [](const Line& line) { return Keys::Byte(line, kFirstKeyByte<Keys>); }, threads);
   std::vector<Group<Line>> groups;
-  SplitByByte<Keys>(Range<Line>{first, last, 0, kFirstKeyByte<Keys>}, [&groups](Line* from, Line* to) {
-    groups.push_back({from, to, kFirstKeyByte<Keys>});
-  });
+  for (Line* from = first; const std::size_t count : counts) {
+    if (count != 0) groups.push_back({from, from + count, kFirstKeyByte<Keys>});
+    from += count;
+  }
   SortInParallel<Keys>(std::move(groups), threads);
 }
 
