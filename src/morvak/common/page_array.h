@@ -44,14 +44,12 @@ class PageArray {
 
   // One array of the first `values[i]` values of each of `arrays` and no more, which are left
   // empty: the values of one array after those of the one before, but for each array's last
-  // few (those past its last page that holds values only), which all come last. Large arrays
-  // give their pages to the joined one, so only those few values are copied.
+  // few (those past its last page that holds values only) and those of small arrays, which
+  // all come last. Large arrays give their pages to the joined one, so only those few values
+  // are copied, and the join takes hardly more memory than the arrays did.
   static PageArray Joined(std::span<PageArray> arrays, std::span<const std::size_t> values) {
     const std::size_t total = std::accumulate(values.begin(), values.end(), std::size_t{0});
-    const bool movable = Mapped(total) && std::all_of(arrays.begin(), arrays.end(), [](const PageArray& array) {
-                           return array.empty() || Mapped(array.size_);
-                         });
-    return movable ? MovedTogether(arrays, values, total) : CopiedTogether(arrays, values, total);
+    return Mapped(total) ? MovedTogether(arrays, values, total) : CopiedTogether(arrays, values, total);
   }
 
   T* get() const { return values_; }
@@ -86,7 +84,13 @@ class PageArray {
     std::vector<T> rest;
     for (std::size_t i = 0; i < arrays.size(); ++i) {
       if (arrays[i].empty()) continue;
-      const std::size_t kept = values[i] / run * run;
+      // An array from the heap has no pages of its own to give: its few values are copied.
+      const std::size_t kept = Mapped(arrays[i].size_) ? values[i] / run * run : 0;
+      if (kept == 0) {
+        rest.insert(rest.end(), arrays[i].values_, arrays[i].values_ + values[i]);
+        arrays[i] = PageArray();
+        continue;
+      }
       rest.insert(rest.end(), arrays[i].values_ + kept, arrays[i].values_ + values[i]);
       blocks.push_back({arrays[i].values_, arrays[i].size_ * sizeof(T), kept * sizeof(T)});
       // The pages are the joined array's now, or given back.

@@ -16,8 +16,9 @@
 namespace morvak {
 namespace {
 
-// The lines of several tables are gathered into one array while it takes at most this share
-// of the budget.
+// The counted lines of several tables are gathered into one array while it takes at most this
+// share of the budget. Held lines are always gathered: their tables' arrays are joined, which
+// takes no more memory.
 constexpr std::size_t kGatheredShare = 8;
 
 // Writes held lines sorted so that equal ones stand next to each other, joined as they are
@@ -84,18 +85,8 @@ void WriteTables(std::span<LineTable* const> tables, OutputShape shape, std::siz
   std::size_t total = 0;
   for (const LineTable* table : tables) total += table->size();
   // All tables keep an index, or none does.
-  const bool indexed = tables[0]->indexed();
-  const std::size_t line_bytes = indexed ? sizeof(CountedLine) : sizeof(HeldLine);
-  if (shape.by_count || total * line_bytes <= memory_budget / kGatheredShare) {
+  if (shape.by_count || !tables[0]->indexed() || total * sizeof(CountedLine) <= memory_budget / kGatheredShare) {
     return WriteGathered(tables, shape, memory_budget, threads, output);
-  }
-  if (!indexed) {
-    std::vector<std::span<const HeldLine>> sorted(tables.size());
-    {
-      TaskThreads tasks;
-      for (std::size_t i = 0; i < tables.size(); ++i) tasks.Run([&, i] { sorted[i] = tables[i]->SortedHeldLines(threads); });
-    }
-    return WriteMergedTables(sorted, shape.layout, memory_budget, threads, output);
   }
   std::vector<std::span<const CountedLine>> sorted(tables.size());
   {

@@ -1,9 +1,10 @@
 // Writes the lines of line tables that spilled nothing straight from memory, in the output's
-// shape. One table is sorted in place. The lines of several are gathered into one array and
-// sorted there at once, on every thread, while that array takes a small share of the budget;
-// beyond, each table is sorted in place on a thread of its own and the sorted tables are
-// merged as they are written, which takes no memory beside theirs. The order by count needs
-// every line at once, and is always gathered.
+// shape. One table is sorted in place. The held lines of several tables without an index are
+// gathered by joining the tables' arrays into one, their pages moved, and sorted there at once,
+// on every thread. The counted lines of several are gathered into a new array while it takes a
+// small share of the budget; beyond, each table is sorted in place on a thread of its own and
+// the sorted tables are merged as they are written, which takes no memory beside theirs. The
+// order by count needs every line at once, and is always gathered.
 #pragma once
 
 #include <cstddef>
