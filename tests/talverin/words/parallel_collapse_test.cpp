@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "reference.h"
 #include "talverin/failures/failure.h"
 #include "talverin/files/text_line_file.h"
@@ -131,23 +132,9 @@ TEST(CollapseOnThreads, TakeThePartsUpToTheFirstOneWithAnOddLine) {
   }
 }
 
-struct Outcome {
-  ErrorNumber number{};
-  Operation operation{};
-  std::string explanation;
-};
-
-Outcome CollapseFailing(const std::string& sw, const std::string& wrd, const ScanThreads& threads) {
+tests::FailureSaid CollapseFailing(const std::string& sw, const std::string& wrd, const ScanThreads& threads) {
   TextStore store;
-  try {
-    CollapseInto(store, sw, wrd, threads);
-  } catch (const Failure& failure) {
-    TextLineFile::CloseAll();
-    return {failure.number(), failure.operation(), failure.explanation()};
-  }
-  TextLineFile::CloseAll();
-  ADD_FAILURE() << "no failure";
-  return {};
+  return tests::FailureSaidBy([&] { CollapseInto(store, sw, wrd, threads); });
 }
 
 TEST(CollapseOnThreads, FailsInALatePartAsOneThreadFails) {
@@ -157,8 +144,8 @@ TEST(CollapseOnThreads, FailsInALatePartAsOneThreadFails) {
   const std::size_t line_start = bytes.find("\r\n", 1600 * 1024) + 2;
   bytes.insert(line_start, std::string(40000, 'z') + "\r\n");  // too long for any line
   WriteFile(dir / "sw", bytes);
-  const Outcome on_threads = CollapseFailing(dir / "sw", dir / "threads.wrd", kSmallParts);
-  const Outcome on_one = CollapseFailing(dir / "sw", dir / "one.wrd", kOneThread);
+  const tests::FailureSaid on_threads = CollapseFailing(dir / "sw", dir / "threads.wrd", kSmallParts);
+  const tests::FailureSaid on_one = CollapseFailing(dir / "sw", dir / "one.wrd", kOneThread);
   EXPECT_EQ(on_threads.number, on_one.number);
   EXPECT_EQ(on_threads.operation, on_one.operation);
   EXPECT_EQ(on_threads.explanation, on_one.explanation);

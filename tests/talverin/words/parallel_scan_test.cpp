@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "reference.h"
 #include "talverin/failures/failure.h"
 #include "talverin/files/text_line_file.h"
@@ -140,23 +141,9 @@ TEST(ScanOnThreads, TakeThePartsUpToTheFirstOneWithAnOddLine) {
   }
 }
 
-struct Outcome {
-  ErrorNumber number{};
-  Operation operation{};
-  std::string explanation;
-};
-
-Outcome ScanFailing(const std::string& in, const std::string& uw, const ScanThreads& threads) {
+tests::FailureSaid ScanFailing(const std::string& in, const std::string& uw, const ScanThreads& threads) {
   TextStore store;
-  try {
-    ScanInto(store, in, uw, threads);
-  } catch (const Failure& failure) {
-    TextLineFile::CloseAll();
-    return {failure.number(), failure.operation(), failure.explanation()};
-  }
-  TextLineFile::CloseAll();
-  ADD_FAILURE() << "no failure";
-  return {};
+  return tests::FailureSaidBy([&] { ScanInto(store, in, uw, threads); });
 }
 
 TEST(ScanOnThreads, FailsInALatePartAsOneThreadFails) {
@@ -166,8 +153,8 @@ TEST(ScanOnThreads, FailsInALatePartAsOneThreadFails) {
   const std::size_t line_start = bytes.find("\r\n", 250 * 1024) + 2;
   bytes.insert(line_start, "a " + std::string(40000, 'w') + "\r\n");
   WriteFile(dir / "in", bytes);
-  const Outcome on_threads = ScanFailing(dir / "in", dir / "threads.uw", kSmallParts);
-  const Outcome on_one = ScanFailing(dir / "in", dir / "one.uw", kOneThread);
+  const tests::FailureSaid on_threads = ScanFailing(dir / "in", dir / "threads.uw", kSmallParts);
+  const tests::FailureSaid on_one = ScanFailing(dir / "in", dir / "one.uw", kOneThread);
   EXPECT_EQ(on_threads.number, on_one.number);
   EXPECT_EQ(on_threads.operation, on_one.operation);
   EXPECT_EQ(on_threads.explanation, on_one.explanation);
