@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace lines {
 
@@ -26,6 +27,11 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
   if (n >= 4 && n < 8) return SameByTwoLoads<std::uint32_t>(a, b, n);
   if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
   return std::memcmp(a, b, n) == 0;
+}
+
+// Equal texts; most lines are a word of a few bytes.
+inline bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
 // Copies `count` bytes that do not overlap. A word is a few bytes long: two overlapping loads

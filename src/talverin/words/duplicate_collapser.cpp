@@ -8,10 +8,7 @@
 namespace talverin {
 namespace {
 
-// Equal texts; most lines are a word of a few bytes.
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lines::SameBytes(a.data(), b.data(), a.size());
-}
+using lines::SameText;
 
 // Whether a line read holds a CR or LF. A CR stays in a line only right after an LF that
 // stays in it, so looking for LF is enough; memchr looks at many bytes at a time.

@@ -12,9 +12,7 @@
 namespace talverin {
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lines::SameBytes(a.data(), b.data(), a.size());
-}
+using lines::SameText;
 
 // What a thread keeps from part to part: a reader of its own for the part's bytes and the
 // line after them.

@@ -11,10 +11,7 @@
 namespace talverin {
 namespace {
 
-// A part is scanned a stretch of lines of up to this many bytes at a time, so that a
-// stretch's bytes, lower-cased and classed, are still in the nearest cache when its words are
-// taken.
-constexpr std::size_t kStretch = 16 * 1024;
+constexpr std::size_t kStretch = WordFinder::kStretch;
 
 // What a thread keeps from part to part: a reader of its own for the part's bytes, and a finder.
 class PartScanner {

@@ -28,6 +28,9 @@ class WordFinder {
   static constexpr std::size_t kShortWord = TextLineFile::kWritePadding;
   static_assert(TextLineFile::kReadPadding >= kWindow);
   static_assert(kShortWord == 16);
+  // Lines are scanned a stretch of up to this many bytes at a time, so that a stretch's bytes,
+  // lower-cased and classed, are still in the nearest cache when its words are taken.
+  static constexpr std::size_t kStretch = 16 * 1024;
 
   // How far past a text's end its bytes may be read: not at all, or a 64-byte window.
   enum class Reach { kTextOnly, kWindowBeyond };

@@ -33,9 +33,7 @@ void WordScanner::ScanFile(TextLineFile& text) {
   // must fit beside what the store holds, so that no word of the stretch needs its own
   // charge; a longer line is read and scanned on its own.
   constexpr std::size_t kTextsPerLine = 3;
-  // A stretch is a few kilobytes, so that its bytes, lower-cased and classed, are still in
-  // the nearest cache when its words are taken.
-  constexpr std::size_t kStretch = 16 * 1024;
+  constexpr std::size_t kStretch = WordFinder::kStretch;
   // A large file's leading plain lines are scanned on several threads first.
   const std::uint64_t scanned_to = ScanPlainPartsOnThreads(text, unsorted_word_file_, store_.LongestHeld(kTextsPerLine),
                                                            number_of_words_, scan_threads_);
