@@ -94,6 +94,7 @@ TextLineFile::TextLineFile(int fd, TextStore* store, platform::FileIdentity iden
       out_block_(writing_ ? new char[kBlockSize + kWritePadding] : nullptr) {}
 
 TextLineFile::~TextLineFile() {
+  emptying_.Settle();
   writeback_.Stop();
   if (fd_ >= 0) platform::CloseFile(fd_);
 }
@@ -116,15 +117,17 @@ TextLineFile& TextLineFile::OpenForReading(TextStore& store, std::string_view na
   return file;
 }
 
-TextLineFile& TextLineFile::OpenForWriting(std::string_view name, const FileOperations& operations) {
-  return OpenWriting(name, Lock::kNone, operations);
+TextLineFile& TextLineFile::OpenForWriting(std::string_view name, const FileOperations& operations, Emptying emptying) {
+  return OpenWriting(name, Lock::kNone, operations, emptying);
 }
 
-TextLineFile& TextLineFile::OpenForWritingLocked(std::string_view name, const FileOperations& operations) {
-  return OpenWriting(name, Lock::kHeldToTheEnd, operations);
+TextLineFile& TextLineFile::OpenForWritingLocked(std::string_view name, const FileOperations& operations,
+                                                 Emptying emptying) {
+  return OpenWriting(name, Lock::kHeldToTheEnd, operations, emptying);
 }
 
-TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const FileOperations& operations) {
+TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const FileOperations& operations,
+                                        Emptying emptying) {
   const Operation open = operations.open;
   CheckName(name, open);
   const platform::ResolvedName resolved = platform::ResolveName(name);
@@ -142,12 +145,17 @@ TextLineFile& TextLineFile::OpenWriting(std::string_view name, Lock lock, const 
          SystemCause("cannot create", resolved.path, opened.error));
   }
   if (lock == Lock::kHeldToTheEnd) HoldLock(opened.fd, resolved.path, open);
-  if (const platform::SystemError error = platform::EmptyFile(opened.fd); error != 0) {
-    platform::CloseFile(opened.fd);
-    Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), open, SystemCause("cannot empty", resolved.path, error));
+  const bool beside = emptying == Emptying::kBesideFirstBlock && platform::RegularFileSize(opened.fd).value_or(0) > 0;
+  if (!beside) {
+    if (const platform::SystemError error = platform::EmptyFile(opened.fd); error != 0) {
+      platform::CloseFile(opened.fd);
+      Fail(ErrorNumberFor(FileOperation::kOpenForWriting, error), open,
+           SystemCause("cannot empty", resolved.path, error));
+    }
   }
   TextLineFile& file = Register(opened.fd, nullptr, operations);
   file.path_ = resolved.path;
+  if (beside) file.emptying_.Begin(opened.fd);
   return file;
 }
 
@@ -195,6 +203,14 @@ void TextLineFile::Append(std::string_view bytes) {
 // A write the system cuts short or refuses closes the file at once, holding what the system
 // took; the rest is dropped and never written again.
 void TextLineFile::HandOverBlock() {
+  if (const platform::SystemError error = emptying_.Settle(); error != 0) {
+    out_filled_ = 0;
+    writeback_.Stop();
+    platform::CloseFile(fd_);
+    fd_ = -1;
+    Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines,
+         SystemCause("cannot empty", path_, error));
+  }
   const platform::SystemError error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
   const std::size_t handed_over = out_filled_;
   out_filled_ = 0;
@@ -208,7 +224,8 @@ void TextLineFile::HandOverBlock() {
 TextLineFile::CloseErrors TextLineFile::HandOverAndClose() {
   CloseErrors errors;
   if (fd_ < 0) return errors;
-  if (writing_ && out_filled_ > 0) {
+  errors.emptying = emptying_.Settle();
+  if (writing_ && out_filled_ > 0 && errors.emptying == 0) {
     errors.hand_over = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
     out_filled_ = 0;
   }
@@ -228,6 +245,9 @@ void TextLineFile::Close() {
   const std::string path = path_;
   const Operation close = operations_.close;
   open_files::Remove(this);  // destroys this file
+  if (errors.emptying != 0) {
+    Fail(ErrorNumberFor(operation, errors.emptying), close, SystemCause("cannot empty", path, errors.emptying));
+  }
   if (errors.hand_over != 0) {
     Fail(ErrorNumberFor(operation, errors.hand_over), close, SystemCause("cannot write", path, errors.hand_over));
   }

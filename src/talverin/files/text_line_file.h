@@ -26,6 +26,7 @@
 #include "base/lines/byte_compare.h"
 #include "base/lines/line_ends.h"
 #include "base/lines/line_reader.h"
+#include "base/platform/emptying_behind.h"
 #include "base/platform/posix_file.h"
 #include "base/platform/writeback_ahead.h"
 #include "talverin/failures/failure.h"
@@ -50,14 +51,22 @@ class TextLineFile final {
   static TextLineFile& OpenForReading(TextStore& store, std::string_view name,
                                       const FileOperations& operations = kTextFileOperations,
                                       std::string_view as_typed = {});
+  // How a file taken over for writing is emptied: at once, when it is opened; or beside the
+  // work that fills its first block, its old contents left until the first hand-over, or the
+  // close when nothing was handed over, which then waits for the emptying and fails if it
+  // failed. On a disk that is told of every freed block, emptying even a small file may take
+  // a millisecond: beside enough work that pays for the thread it takes.
+  enum class Emptying { kAtOnce, kBesideFirstBlock };
   static TextLineFile& OpenForWriting(std::string_view name,
-                                      const FileOperations& operations = kUnsortedWordFileOperations);
+                                      const FileOperations& operations = kUnsortedWordFileOperations,
+                                      Emptying emptying = Emptying::kAtOnce);
   // OpenForWriting that takes an exclusive lock on the file before emptying it, so that two
   // runs never write one file at once. The lock stays held after Close, until CloseAll ends
   // the run, and no child process gets it. When another process holds a lock on the file,
   // "Permission denied", and the file is left as it was.
   static TextLineFile& OpenForWritingLocked(std::string_view name,
-                                            const FileOperations& operations = kUnsortedWordFileOperations);
+                                            const FileOperations& operations = kUnsortedWordFileOperations,
+                                            Emptying emptying = Emptying::kAtOnce);
   // Ends the run with "Path/File access error" when `name` leads to a FIFO, socket or device,
   // which OpenForWriting refuses too: such a file cannot be taken over and emptied.
   static void RefuseSpecialFile(std::string_view name, Operation operation);
@@ -246,7 +255,8 @@ class TextLineFile final {
   static constexpr std::size_t kLineEndSize = lines::kLineEnd.size();
 
   enum class Lock { kNone, kHeldToTheEnd };
-  static TextLineFile& OpenWriting(std::string_view name, Lock lock, const FileOperations& operations);
+  static TextLineFile& OpenWriting(std::string_view name, Lock lock, const FileOperations& operations,
+                                   Emptying emptying);
 
   // The explanation of a read past the file's last line.
   std::string PastEnd() const;
@@ -257,13 +267,17 @@ class TextLineFile final {
   void HandOverBlock();
   // What closing met: the error of handing over what was pending, and that of the close itself.
   struct CloseErrors {
+    platform::SystemError emptying = 0;
     platform::SystemError hand_over = 0;
     platform::SystemError close = 0;
   };
-  // Hands over what is pending and closes the platform file.
+  // Hands over what is pending and closes the platform file; a file that could not be
+  // emptied is closed without a hand-over.
   CloseErrors HandOverAndClose();
 
   int fd_;  // -1 once closed
+  // Emptying::kBesideFirstBlock: settled at the first hand-over, or at the close.
+  platform::EmptyingBehind emptying_;
   // Sends the blocks handed over on to the disk as a large file grows, so that the flush the
   // file system makes at the first close after the file was emptied (the sort command's, of
   // the unsorted word file) finds little left.

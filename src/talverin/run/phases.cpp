@@ -7,20 +7,17 @@
 #include "talverin/words/word_scanner.h"
 
 namespace talverin {
-
-std::int64_t ScanWords(TextStore& store, TextLineFile& text, const std::string& unsorted_word_file) {
-  std::int64_t number_of_words = 0;
-  // Locked to the end of the run: another run of the same base name (book.txt and Book.txt)
-  // would otherwise sort and collapse this run's words, or the other way round.
-  TextLineFile& unsorted = TextLineFile::OpenForWritingLocked(unsorted_word_file, kUnsortedWordFileOperations);
-  WordScanner scanner(store, unsorted, number_of_words);
-  scanner.ScanFile(text);
-  unsorted.Close();
-  text.Close();
-  return number_of_words;
-}
-
 namespace {
+
+// A file taken over is emptied beside the work that fills its first block when the file that
+// work reads is at least this large: below, the thread costs more than it hides (a 10 KB text:
+// 1.58 -> 1.73 ms; a 1 MB text, the old files in the page cache: 6.60 -> 6.40 ms).
+constexpr std::uint64_t kEmptiedBesideFrom = 512 * 1024;
+
+TextLineFile::Emptying EmptyingBeside(const TextLineFile& read) {
+  return read.RegularSize().value_or(0) >= kEmptiedBesideFrom ? TextLineFile::Emptying::kBesideFirstBlock
+                                                              : TextLineFile::Emptying::kAtOnce;
+}
 
 void Collapse(TextStore& store, const std::string& sorted_word_file, const std::string& word_list,
               SortedWordFile sorted) {
@@ -31,13 +28,26 @@ void Collapse(TextStore& store, const std::string& sorted_word_file, const std::
              " as an earlier run made it");
   }
   TextLineFile& sorted_words = TextLineFile::OpenForReading(store, sorted_word_file, kSortedWordFileOperations);
-  TextLineFile& words = TextLineFile::OpenForWriting(word_list, kWordListOperations);
+  TextLineFile& words = TextLineFile::OpenForWriting(word_list, kWordListOperations, EmptyingBeside(sorted_words));
   CollapseDuplicates(store, sorted_words, words);
   words.Close();
   sorted_words.Close();
 }
 
 }  // namespace
+
+std::int64_t ScanWords(TextStore& store, TextLineFile& text, const std::string& unsorted_word_file) {
+  std::int64_t number_of_words = 0;
+  // Locked to the end of the run: another run of the same base name (book.txt and Book.txt)
+  // would otherwise sort and collapse this run's words, or the other way round.
+  TextLineFile& unsorted =
+      TextLineFile::OpenForWritingLocked(unsorted_word_file, kUnsortedWordFileOperations, EmptyingBeside(text));
+  WordScanner scanner(store, unsorted, number_of_words);
+  scanner.ScanFile(text);
+  unsorted.Close();
+  text.Close();
+  return number_of_words;
+}
 
 void CollapseSortedWords(TextStore& store, const std::string& sorted_word_file, const std::string& word_list,
                          const SortOutcome& sort) {

@@ -41,22 +41,61 @@ TEST(Writing, LinesEndInCrLfAndBytesPassUnchanged) {
   EXPECT_TRUE(SameFile(dir / "out", expected));
 }
 
-TEST(Writing, TakingOverAFileEmptiesItEvenWhenNothingIsWritten) {
+using Emptying = TextLineFile::Emptying;
+constexpr Emptying kEmptyings[] = {Emptying::kAtOnce, Emptying::kBesideFirstBlock};
+constexpr std::size_t kBlock = TextLineFile::kBlockSize;
+
+// Whatever the old file held, longer or shorter than what is written, the file closed holds
+// exactly what was written, nothing when nothing was.
+TEST(Writing, TakingOverAFileLeavesExactlyWhatIsWritten) {
+  for (const Emptying emptying : kEmptyings) {
+    for (const std::size_t old_size : {std::size_t{1000}, 3 * kBlock}) {
+      for (const std::size_t lines : {std::size_t{0}, std::size_t{1}, kBlock / 4}) {
+        TempDir dir;
+        WriteFile(dir / "old", std::string(old_size, 'o'));
+        TextLineFile& file = TextLineFile::OpenForWriting(dir / "old", kUnsortedWordFileOperations, emptying);
+        std::string expected;
+        for (std::size_t i = 0; i < lines; ++i) {
+          file.WriteLine("new");
+          expected += "new\r\n";
+        }
+        file.Close();
+        EXPECT_TRUE(SameFile(dir / "old", expected)) << static_cast<int>(emptying) << " " << old_size << " " << lines;
+      }
+    }
+  }
+}
+
+// Emptied beside the first block's work, the old contents may stay until the first block is
+// handed over; from then on the file holds only whole blocks of what was written.
+TEST(Writing, FileEmptiedBesideHoldsOnlyNewBlocksFromTheFirstHandOver) {
   TempDir dir;
-  WriteFile(dir / "old", std::string(1000, 'o'));
-  TextLineFile::OpenForWriting(dir / "old").Close();
-  EXPECT_TRUE(SameFile(dir / "old", ""));
+  WriteFile(dir / "old", std::string(3 * kBlock, 'o'));
+  TextLineFile& file =
+      TextLineFile::OpenForWriting(dir / "old", kUnsortedWordFileOperations, Emptying::kBesideFirstBlock);
+  const std::string line = "abcdefgh";  // 10 bytes with its line end
+  std::string expected;
+  while (expected.size() <= kBlock) {
+    file.WriteLine(line);
+    expected += line + "\r\n";
+  }
+  EXPECT_TRUE(SameFile(dir / "old", expected.substr(0, kBlock)));
+  file.Close();
+  EXPECT_TRUE(SameFile(dir / "old", expected));
 }
 
 TEST(Writing, CloseAllKeepsEveryLineWrittenBeforeAFailure) {
-  TempDir dir;
-  TextLineFile& file = TextLineFile::OpenForWriting(dir / "out");
-  for (int i = 0; i < 100; ++i) file.WriteLine("line");
-  TextStore store;
-  EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(store, dir / "missing"); }), ErrorNumber::kFileNotFound);
-  std::string expected;
-  for (int i = 0; i < 100; ++i) expected += "line\r\n";
-  EXPECT_TRUE(SameFile(dir / "out", expected));
+  for (const Emptying emptying : kEmptyings) {
+    TempDir dir;
+    WriteFile(dir / "out", std::string(2 * kBlock, 'o'));
+    TextLineFile& file = TextLineFile::OpenForWriting(dir / "out", kUnsortedWordFileOperations, emptying);
+    for (int i = 0; i < 100; ++i) file.WriteLine("line");
+    TextStore store;
+    EXPECT_EQ(FailureOf([&] { TextLineFile::OpenForReading(store, dir / "missing"); }), ErrorNumber::kFileNotFound);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) expected += "line\r\n";
+    EXPECT_TRUE(SameFile(dir / "out", expected)) << static_cast<int>(emptying);
+  }
 }
 
 TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
@@ -70,8 +109,6 @@ TEST(Writing, AFileOpenForReadingIsNotOpenedForWritingUnderAnyName) {
             ErrorNumber::kFileAlreadyOpen);
   EXPECT_TRUE(SameFile(dir / "book.txt", "keep\r\n"));
 }
-
-constexpr std::size_t kBlock = TextLineFile::kBlockSize;
 
 // A file being written lags by whole blocks: a full block goes to the system when the next
 // byte is written, the rest when the file is closed.
