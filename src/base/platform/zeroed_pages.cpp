@@ -8,11 +8,10 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// A length in whole huge pages, which the system then places on a huge-page boundary.
+// A length in whole pages.
 std::size_t MappedLength(std::size_t bytes) {
-  return bytes < kHugePage ? bytes : (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  const std::size_t page = PageBytes();
+  return (bytes + page - 1) / page * page;
 }
 
 // A system that cannot populate on advice gets each page written once instead.
@@ -29,8 +28,6 @@ void* MapZeroedPages(std::size_t bytes, bool populate) {
   const std::size_t length = MappedLength(bytes);
   void* const block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
-  // Only advice: without huge pages the block works the same.
-  if (length >= kHugePage) ::madvise(block, length, MADV_HUGEPAGE);
   if (populate) Populate(block, length);
   return block;
 }

@@ -7,7 +7,6 @@ namespace morvak {
 namespace {
 
 constexpr std::size_t kSmallestChunk = 4096;
-// A huge page.
 constexpr std::size_t kLargestChunk = std::size_t{2} << 20;
 constexpr std::size_t kChunksPerBudget = 16;
 // Where chunks start: as small as a chunk gets its pages from the system (page_array.h).

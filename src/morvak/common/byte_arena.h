@@ -1,10 +1,9 @@
 // Storage for the bytes of many short texts in a few large chunks, so that keeping a line
 // costs no allocation of its own. Reset forgets every text and keeps the chunks for reuse, but
 // gives back a chunk made for a text longer than a chunk; a text stays where it was stored
-// until then. Chunks are page arrays (page_array.h): a large arena's chunks are each one huge
-// page, filled with one page fault rather than one for every 4 KiB. The first chunks are
+// until then. Chunks are page arrays (page_array.h), of at most 2 MiB. The first chunks are
 // smaller, each twice the one before, so that a table of few distinct lines (the words of a
-// text) does not have a whole huge page cleared for the few kilobytes it keeps.
+// text) does not have a whole large chunk made for the few kilobytes it keeps.
 #pragma once
 
 #include <cstddef>

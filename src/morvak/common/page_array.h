@@ -1,6 +1,6 @@
 // An array of plain values, all bytes zero to begin with. A large one has pages of its own
 // from the system (base/platform/zeroed_pages.h): its memory is back with the system once the
-// array goes, and it sits in huge pages. A small one comes from the heap: small arrays are
+// array goes. A small one comes from the heap: small arrays are
 // many (every table starts small, and a small budget spills and starts over again and
 // again), and a mapping of their own would cost each a few system calls. For the line
 // table's index and line array and the sorted lines, which are filled at random and given
