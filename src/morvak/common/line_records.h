@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/lines/byte_compare.h"
 #include "base/lines/line_ends.h"
 
 namespace morvak {
@@ -24,7 +25,7 @@ inline std::uint64_t RecordsSize(std::size_t line_size, std::uint64_t count, std
 inline char* PutRecords(char* at, std::string_view line, std::size_t copies, std::string_view line_end) {
   if (copies == 0) return at;
   const std::size_t record = line.size() + line_end.size();
-  std::memcpy(at, line.data(), line.size());
+  lines::CopyShort(at, line.data(), line.size());
   at[line.size()] = line_end[0];
   if (line_end.size() > 1) at[line.size() + 1] = line_end[1];
   for (std::size_t made = 1; made < copies;) {
