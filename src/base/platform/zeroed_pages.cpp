@@ -8,9 +8,22 @@
 namespace platform {
 namespace {
 
-// A length in whole pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Blocks of at least this many bytes are advised for transparent huge pages. A fresh huge page
+// is 2 MB cleared at once, and on a virtual machine that hands freed memory back to its host
+// the host must first back all of it again: for the arrays of a sort of 100 MB (16-73 MB each)
+// small pages measured faster (many-distinct 100 MB end to end, held to two processors, 0.37
+// s against 0.48 s with huge pages). An array of hundreds of megabytes faulted 4 KiB at a
+// time costs more in faults and address-cache misses than that saves (many-distinct 1 GB,
+// after the pipeline ran: 2.20 s against 3.93 s without).
+constexpr std::size_t kHugePagesFrom = std::size_t{128} << 20;
+
+bool InHugePages(std::size_t bytes) { return bytes >= kHugePagesFrom; }
+
+// A length in whole pages; a block in huge pages in whole huge pages, which the system then
+// places on a huge-page boundary.
 std::size_t MappedLength(std::size_t bytes) {
-  const std::size_t page = PageBytes();
+  const std::size_t page = InHugePages(bytes) ? kHugePage : PageBytes();
   return (bytes + page - 1) / page * page;
 }
 
@@ -28,6 +41,8 @@ void* MapZeroedPages(std::size_t bytes, bool populate) {
   const std::size_t length = MappedLength(bytes);
   void* const block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
+  // Only advice: without huge pages the block works the same.
+  if (InHugePages(bytes)) ::madvise(block, length, MADV_HUGEPAGE);
   if (populate) Populate(block, length);
   return block;
 }

@@ -1,11 +1,10 @@
 // Large blocks of zeroed memory mapped straight from the system, for arrays of many
 // megabytes that are filled at random: they go back to the system as soon as they are
-// freed, whichever thread made them. They are not advised for transparent huge pages: on a
-// virtual machine that hands the memory its guest frees back to the host, a fresh huge page
-// is one the host must first back again, and a sort of many distinct lines spent most of its
-// system time on that (morvak on a 1 GB word file, after a pause: 1.75-2.90 s with huge
-// pages, 1.00-1.16 s without; back to back, 0.12 s against 0.14 s on 100 MB). Blocks filled
-// one by one may be joined into one without a copy, by moving their pages.
+// freed, whichever thread made them. Blocks of 128 MiB and more are advised for transparent
+// huge pages, which cut the page faults of filling them and the misses of reaching them;
+// smaller ones are not, as a fresh huge page can cost more than the faults it saves (the
+// figures are in zeroed_pages.cpp). Blocks filled one by one may be joined into one without a
+// copy, by moving their pages.
 #pragma once
 
 #include <cstddef>
