@@ -201,24 +201,21 @@ void TextLineFile::Append(std::string_view bytes) {
 }
 
 // A write the system cuts short or refuses closes the file at once, holding what the system
-// took; the rest is dropped and never written again.
+// took; the rest is dropped and never written again. A file that could not be emptied is
+// closed with nothing written.
 void TextLineFile::HandOverBlock() {
-  if (const platform::SystemError error = emptying_.Settle(); error != 0) {
-    out_filled_ = 0;
-    writeback_.Stop();
-    platform::CloseFile(fd_);
-    fd_ = -1;
-    Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines,
-         SystemCause("cannot empty", path_, error));
-  }
-  const platform::SystemError error = platform::WriteAll(fd_, out_block_.get(), out_filled_).error;
-  const std::size_t handed_over = out_filled_;
-  out_filled_ = 0;
-  if (error == 0) return writeback_.Wrote(handed_over);
+  const std::size_t handed_over = std::exchange(out_filled_, 0);
+  if (const platform::SystemError error = emptying_.Settle(); error != 0) FailHandOver("cannot empty", error);
+  const platform::SystemError error = platform::WriteAll(fd_, out_block_.get(), handed_over).error;
+  if (error != 0) FailHandOver("cannot write", error);
+  writeback_.Wrote(handed_over);
+}
+
+void TextLineFile::FailHandOver(std::string_view action, platform::SystemError error) {
   writeback_.Stop();
   platform::CloseFile(fd_);
   fd_ = -1;
-  Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines, SystemCause("cannot write", path_, error));
+  Fail(ErrorNumberFor(FileOperation::kWriteOrClose, error), operations_.lines, SystemCause(action, path_, error));
 }
 
 TextLineFile::CloseErrors TextLineFile::HandOverAndClose() {

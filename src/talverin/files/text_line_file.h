@@ -265,6 +265,8 @@ class TextLineFile final {
   // Adds the bytes to the block, handing it over each time it is full and more is to come.
   void Append(std::string_view bytes);
   void HandOverBlock();
+  // Closes the file after a hand-over that failed and ends the run, saying `action` failed.
+  [[noreturn]] void FailHandOver(std::string_view action, platform::SystemError error);
   // What closing met: the error of handing over what was pending, and that of the close itself.
   struct CloseErrors {
     platform::SystemError emptying = 0;
