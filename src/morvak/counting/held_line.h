@@ -1,11 +1,13 @@
-// A line as a table without an index holds it, counted once: 24 bytes rather than a counted
-// line's 32, so that a file of many distinct lines takes a quarter less memory beside its bytes.
-// It keeps its first sixteen bytes as two big-endian key words (0 past its end), which the
-// sort orders by (and leaves as they were) and which settle most comparisons of two held
-// lines without a look at their bytes, and where its bytes are: their
+// A line as a table without an index holds it, counted once: 16 bytes rather than a counted
+// line's 32, so that a file of many distinct lines takes half the memory beside its bytes,
+// and the sort moves half as much. It keeps its first eight bytes as a big-endian key word (0
+// past its end), which the sort orders by (and leaves as it was) and which settles many
+// comparisons of two held lines without a look at their bytes, and where its bytes are: their
 // address in the low 48 bits of `place` (as far as the system gives addresses to a program)
 // and their length in the high 16; a line too long for those has kLongLine there and its
-// length in the eight bytes just before its bytes.
+// length in the eight bytes just before its bytes. (Sixteen bytes of key, 24 in all, measured
+// slower held to two processors: many-distinct 100 MB 1.02x, 1 GB 1.08x; 1.03x faster on 1
+// GB with 15.)
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,7 @@ inline std::uint64_t KeyWordOf(const char* bytes, std::size_t length, std::size_
 }
 
 struct HeldLine {
-  std::uint64_t key[2];
+  std::uint64_t key;
   std::uint64_t place;
 
   const char* bytes() const { return reinterpret_cast<const char*>(place & kAddressMask); }
@@ -43,18 +45,13 @@ struct HeldLine {
     return stored;
   }
   std::string_view text() const { return {bytes(), length()}; }
-  // Sets the key words to the line's bytes from `at` on.
-  void LoadKey(std::size_t at) {
-    const char* const from = bytes();
-    const std::size_t size = length();
-    key[0] = KeyWordOf(from, size, at);
-    key[1] = KeyWordOf(from, size, at + sizeof(std::uint64_t));
-  }
+  // Sets the key word to the line's bytes from `at` on.
+  void LoadKey(std::size_t at) { key = KeyWordOf(bytes(), length(), at); }
 };
 
 // Whether two held lines hold the same bytes: their keys first, their bytes only past them.
 inline bool SameLine(const HeldLine& a, const HeldLine& b) {
-  if (a.key[0] != b.key[0] || a.key[1] != b.key[1]) return false;
+  if (a.key != b.key) return false;
   const std::size_t length = a.length();
   if (length != b.length()) return false;
   constexpr std::size_t kKeyBytes = sizeof a.key;
@@ -65,22 +62,20 @@ inline bool SameLine(const HeldLine& a, const HeldLine& b) {
 inline bool StoresLength(std::size_t length) { return length >= kLongLine; }
 
 // The held line of bytes already stored where they stay (after their length, when
-// StoresLength), with its key words from its start. REQUIRES: the address fits kAddressBits.
+// StoresLength), with its key word from its start. REQUIRES: the address fits kAddressBits.
 inline HeldLine HeldLineAt(const char* bytes, std::size_t length) {
   const std::uint64_t address = reinterpret_cast<std::uintptr_t>(bytes);
   const std::uint64_t length_field = StoresLength(length) ? kLongLine : length;
-  HeldLine line{{KeyWordOf(bytes, length, 0), KeyWordOf(bytes, length, sizeof(std::uint64_t))},
-                address | length_field << kAddressBits};
+  HeldLine line{KeyWordOf(bytes, length, 0), address | length_field << kAddressBits};
   return line;
 }
 
 // The held line of `line` whose bytes stay at `place`, which holds the same bytes (the file
-// they were read from, mapped), its key words made from `line`. REQUIRES: !StoresLength, and
+// they were read from, mapped), its key word made from `line`. REQUIRES: !StoresLength, and
 // the address fits kAddressBits.
 inline HeldLine HeldLineInPlace(std::string_view line, const char* place) {
   const std::uint64_t address = reinterpret_cast<std::uintptr_t>(place);
-  HeldLine held{{KeyWordOf(line.data(), line.size(), 0), KeyWordOf(line.data(), line.size(), sizeof(std::uint64_t))},
-                address | std::uint64_t{line.size()} << kAddressBits};
+  HeldLine held{KeyWordOf(line.data(), line.size(), 0), address | std::uint64_t{line.size()} << kAddressBits};
   return held;
 }
 

@@ -42,22 +42,17 @@ struct OneWordKeys {
   static bool Equal(const CountedLine& a, const CountedLine& b) { return a.scratch == b.scratch; }
 };
 
-// The sixteen bytes a held line keeps, loaded when it was stored: most lines of a file whose
-// lines seldom repeat differ within them, and so go without a look at their bytes.
+// The eight bytes a held line keeps, loaded when it was stored: lines that differ within them
+// go without a look at their bytes.
 struct HeldKeys {
   using Line = HeldLine;
-  static constexpr std::size_t kBytes = 2 * kWordBytes;
+  static constexpr std::size_t kBytes = kWordBytes;
   static constexpr bool kLoadedAtStart = true;
   static const char* Address(const HeldLine& line, std::size_t depth) { return line.bytes() + depth; }
   static void Load(HeldLine& line, std::size_t depth) { line.LoadKey(depth); }
-  static unsigned Byte(const HeldLine& line, int byte) {
-    const std::uint64_t word = byte >= static_cast<int>(kWordBytes) ? line.key[0] : line.key[1];
-    return static_cast<unsigned>(word >> (8 * (byte % kWordBytes))) & 0xFF;
-  }
-  static bool Less(const HeldLine& a, const HeldLine& b) {
-    return a.key[0] < b.key[0] || (a.key[0] == b.key[0] && a.key[1] < b.key[1]);
-  }
-  static bool Equal(const HeldLine& a, const HeldLine& b) { return a.key[0] == b.key[0] && a.key[1] == b.key[1]; }
+  static unsigned Byte(const HeldLine& line, int byte) { return static_cast<unsigned>(line.key >> (8 * byte)) & 0xFF; }
+  static bool Less(const HeldLine& a, const HeldLine& b) { return a.key < b.key; }
+  static bool Equal(const HeldLine& a, const HeldLine& b) { return a.key == b.key; }
 };
 
 // The key byte that holds the line's first byte at the key's depth: keys are big-endian.
@@ -78,38 +73,85 @@ struct Range {
   Line* last;
   std::size_t depth;  // every line in the range has the same bytes before this; its key holds the bytes from there
   int byte;           // the key byte to order by next; the keys agree on every byte above it
+  std::uint64_t first_key = 0;  // for kRestoreKeys: the key from their first byte, which all the lines share
   std::size_t size() const { return static_cast<std::size_t>(last - first); }
 };
 
 template <typename Keys>
 using Ranges = std::vector<Range<typename Keys::Line>>;
 
-// The `byte` of a range queued to have its lines' keys loaded from their first byte again
-// once the lines queued after it are sorted: held lines leave the sort with the keys they came
-// with, which their writers compare.
+// The `byte` of a range queued to have its lines' keys from their first byte set again once
+// the lines queued after it are sorted: held lines leave the sort with the keys they came
+// with, which their writers compare. The lines of such a range agreed on that key, so it is
+// set without a look at their bytes.
 constexpr int kRestoreKeys = -1;
 
-// Queues lines whose keys agree down to `byte` to be ordered by what follows, unless they
-// have ended: a 0 byte is past the end of every line, which makes them all equal.
+// Runs of lines queued to be ordered by their next keys, which are loaded for all of them at
+// once (Load) before any is sorted: the runs that a split or a small sort leaves are mostly
+// short, and their lines' bytes lie anywhere, so they are fetched ahead across the runs.
 template <typename Keys, typename Line = typename Keys::Line>
-void QueueGroup(Line* first, Line* last, std::size_t depth, int byte, Ranges<Keys>& pending) {
+class KeyLoads {
+ public:
+  void Add(Line* first, Line* last, std::size_t depth) { runs_.push_back({first, last, depth}); }
+
+  void Load() {
+    Cursor ahead{runs_, 0, runs_.empty() ? nullptr : runs_[0].first};
+    for (std::size_t i = 0; i < kPrefetchDistance; ++i) ahead.Prefetch();
+    for (const Run& run : runs_) {
+      for (Line* line = run.first; line != run.last; ++line) {
+        ahead.Prefetch();
+        Keys::Load(*line, run.depth);
+      }
+    }
+    runs_.clear();
+  }
+
+ private:
+  struct Run {
+    Line* first;
+    Line* last;
+    std::size_t depth;
+  };
+  // Where the bytes are fetched ahead: the next line of the runs whose bytes are not yet asked for.
+  struct Cursor {
+    const std::vector<Run>& runs;
+    std::size_t run;
+    const Line* line;
+    void Prefetch() {
+      while (run < runs.size() && line == runs[run].last) line = ++run < runs.size() ? runs[run].first : nullptr;
+      if (run == runs.size()) return;
+      __builtin_prefetch(Keys::Address(*line, runs[run].depth));
+      ++line;
+    }
+  };
+  std::vector<Run> runs_;
+};
+
+// Queues lines whose keys agree down to `byte` to be ordered by what follows, unless they
+// have ended: a 0 byte is past the end of every line, which makes them all equal. Lines whose
+// keys agree on every byte go on to their next keys, which `loads` loads.
+template <typename Keys, typename Line = typename Keys::Line>
+void QueueGroup(Line* first, Line* last, std::size_t depth, int byte, Ranges<Keys>& pending, KeyLoads<Keys>& loads) {
   if (last - first < 2 || Keys::Byte(*first, byte) == 0) return;
   if (byte > 0) {
     pending.push_back({first, last, depth, byte - 1});
     return;
   }
-  if constexpr (Keys::kLoadedAtStart) pending.push_back({first, last, 0, kRestoreKeys});
-  LoadKeys<Keys>(first, last, depth + Keys::kBytes);
+  // Lines past their first key have been queued so from a range that restores it.
+  if constexpr (Keys::kLoadedAtStart) {
+    if (depth == 0) pending.push_back({first, last, 0, kRestoreKeys, first->key});
+  }
+  loads.Add(first, last, depth + Keys::kBytes);
   pending.push_back({first, last, depth + Keys::kBytes, kFirstKeyByte<Keys>});
 }
 
 template <typename Keys, typename Line = typename Keys::Line>
-void SortSmall(const Range<Line>& range, Ranges<Keys>& pending) {
+void SortSmall(const Range<Line>& range, Ranges<Keys>& pending, KeyLoads<Keys>& loads) {
   std::sort(range.first, range.last, [](const Line& a, const Line& b) { return Keys::Less(a, b); });
   for (Line* group = range.first; group != range.last;) {
     Line* end = group + 1;
     while (end != range.last && Keys::Equal(*end, *group)) ++end;
-    QueueGroup<Keys>(group, end, range.depth, 0, pending);
+    QueueGroup<Keys>(group, end, range.depth, 0, pending, loads);
     group = end;
   }
 }
@@ -222,19 +264,21 @@ bool KeysAllEqual(const Range<Line>& range) {
 // all equal (many copies of one line, or a long shared beginning) go on to their next key's
 // bytes at once rather than through a split for each byte that moves nothing.
 template <typename Keys, typename Line = typename Keys::Line>
-void SortAll(Ranges<Keys>& pending, Line* buffer) {
+void SortAll(Ranges<Keys>& pending, KeyLoads<Keys>& loads, Line* buffer) {
   while (!pending.empty()) {
     const Range<Line> range = pending.back();
     pending.pop_back();
     if (range.byte == kRestoreKeys) {
-      LoadKeys<Keys>(range.first, range.last, 0);
+      if constexpr (Keys::kLoadedAtStart) {
+        for (Line* line = range.first; line != range.last; ++line) line->key = range.first_key;
+      }
     } else if (range.byte == kFirstKeyByte<Keys> && KeysAllEqual<Keys>(range)) {
-      QueueGroup<Keys>(range.first, range.last, range.depth, 0, pending);
+      QueueGroup<Keys>(range.first, range.last, range.depth, 0, pending, loads);
     } else if (range.size() < kSmallRange) {
-      SortSmall<Keys>(range, pending);
+      SortSmall<Keys>(range, pending, loads);
     } else {
-      const auto queue = [&range, &pending](Line* first, Line* last) {
-        QueueGroup<Keys>(first, last, range.depth, range.byte, pending);
+      const auto queue = [&range, &pending, &loads](Line* first, Line* last) {
+        QueueGroup<Keys>(first, last, range.depth, range.byte, pending, loads);
       };
       if (range.size() <= kBufferedSplitLines<Line>) {
         SplitByByteThrough<Keys>(buffer, range, queue);
@@ -242,6 +286,7 @@ void SortAll(Ranges<Keys>& pending, Line* buffer) {
         SplitByByte<Keys>(range, queue);
       }
     }
+    loads.Load();
   }
 }
 
@@ -257,13 +302,14 @@ struct Group {
 };
 
 template <typename Keys, typename Line = typename Keys::Line>
-void SortGroup(const Group<Line>& group, Ranges<Keys>& pending, Line* buffer) {
+void SortGroup(const Group<Line>& group, Ranges<Keys>& pending, KeyLoads<Keys>& loads, Line* buffer) {
   if (group.agreed == kNoByteAgreed) {
     pending.push_back({group.first, group.last, 0, kFirstKeyByte<Keys>});
   } else {
-    QueueGroup<Keys>(group.first, group.last, 0, group.agreed, pending);
+    QueueGroup<Keys>(group.first, group.last, 0, group.agreed, pending, loads);
+    loads.Load();
   }
-  SortAll<Keys>(pending, buffer);
+  SortAll<Keys>(pending, loads, buffer);
 }
 
 // Sorts independent groups on `threads` threads, the largest first so that no thread is left
@@ -274,9 +320,10 @@ void SortInParallel(Groups groups, unsigned threads) {
   std::atomic<std::size_t> next{0};
   const auto work = [&groups, &next] {
     Ranges<Keys> pending;
+    KeyLoads<Keys> loads;
     const auto buffer = SplitBuffer<typename Keys::Line>();
     for (std::size_t group = next++; group < groups.size(); group = next++) {
-      SortGroup<Keys>(groups[group], pending, buffer.get());
+      SortGroup<Keys>(groups[group], pending, loads, buffer.get());
     }
   };
   TaskThreads helpers;
@@ -333,7 +380,8 @@ void Sort(std::span<Line> lines, ThreadCount thread_count) {
   if (threads == 1) {
     if constexpr (!Keys::kLoadedAtStart) LoadKeys<Keys>(first, last, 0);
     Ranges<Keys> pending;
-    SortGroup<Keys>({first, last, kNoByteAgreed}, pending, SplitBuffer<Line>().get());
+    KeyLoads<Keys> loads;
+    SortGroup<Keys>({first, last, kNoByteAgreed}, pending, loads, SplitBuffer<Line>().get());
     return;
   }
   if constexpr (!Keys::kLoadedAtStart) LoadKeysInParallel<Keys>(first, last, threads);

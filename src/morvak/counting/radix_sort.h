@@ -2,8 +2,8 @@
 // that begins another first: the distinct lines of a table with an index, counted, or the
 // lines a table without one holds (held_line.h). The lines come from the line reader and so
 // never hold a NUL byte (LF text has its NULs escaped, see morvak/common/low_byte_escape.h),
-// which lets a 0 byte stand for "the line has ended" in the keys (eight bytes of a counted
-// line, sixteen of a held one) the sort orders by, a byte at a time. A large array is split
+// which lets a 0 byte stand for "the line has ended" in the keys (eight bytes of a line) the
+// sort orders by, a byte at a time. A large array is split
 // by its first byte and the parts sorted on several threads; the order is the same. Equal
 // lines end up next to each other, in no particular order.
 #pragma once

@@ -134,8 +134,8 @@ struct Head {
   void LoadKey() {
     // A held line keeps these.
     if constexpr (std::is_same_v<Line, HeldLine>) {
-      key[0] = at->key[0];
-      key[1] = at->key[1];
+      key[0] = at->key;
+      key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));
     } else {
       key[0] = KeyWordOf(BytesOf(*at), LengthOf(*at), 0);
       key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));

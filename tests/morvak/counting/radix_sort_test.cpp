@@ -55,7 +55,7 @@ void ExpectHeldSorted(const std::vector<std::string>& lines, const std::string& 
   // Each keeps the key words it came with, which its writers compare.
   for (const morvak::HeldLine& line : held) {
     const morvak::HeldLine fresh = morvak::HeldLineAt(line.bytes(), line.length());
-    ASSERT_TRUE(line.key[0] == fresh.key[0] && line.key[1] == fresh.key[1]) << name << ": " << line.text();
+    ASSERT_TRUE(line.key == fresh.key) << name << ": " << line.text();
   }
   std::vector<morvak::HeldLine> into(lines.size());
   morvak::RadixSortLinesInto({parts[0], parts[1], parts[2]}, into.data(), morvak::ThreadCount());
@@ -117,6 +117,15 @@ TEST(RadixSortLargeTest, SplitsByBytesGiveTheComparisonOrder) {
   std::vector<std::string> deep;
   for (const std::string& line : lines) deep.push_back(std::string(30, 'x') + line);
   ExpectSorted(deep, "behind 30 equal bytes");
+  // Short runs of lines that agree on their first eight or sixteen bytes, in every part of the
+  // array: each run goes on to its lines' next bytes, and gets its first key back after.
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < 60000; ++i) {
+    const std::string head = std::to_string(10000000 + i * 7919 % 9000);
+    runs.push_back(head + std::to_string(i % 3));
+    runs.push_back(head + "abcdefgh" + std::to_string(i % 5));
+  }
+  ExpectSorted(runs, "short runs of equal first keys");
 }
 
 // So many lines in several arrays that they are split on their first two bytes at once, and
