@@ -10,10 +10,11 @@ constexpr unsigned kKeyBits = 64;
 constexpr unsigned kDigitBits = 11;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 
-// Sorts the keys by their low `bits` bits, a digit at a time from the lowest.
-void RadixSort(std::vector<std::uint64_t>& keys, unsigned bits) {
+// Sorts the keys by their bits from `low` up to `high`, a digit at a time from the lowest,
+// keeping the order of keys equal in those bits.
+void RadixSort(std::vector<std::uint64_t>& keys, unsigned low, unsigned high) {
   std::vector<std::uint64_t> other(keys.size());
-  for (unsigned shift = 0; shift < bits; shift += kDigitBits) {
+  for (unsigned shift = low; shift < high; shift += kDigitBits) {
     std::vector<std::size_t> starts(kDigitValues + 1);
     for (const std::uint64_t key : keys) ++starts[((key >> shift) & (kDigitValues - 1)) + 1];
     for (std::size_t digit = 1; digit <= kDigitValues; ++digit) starts[digit] += starts[digit - 1];
@@ -28,8 +29,9 @@ bool ByCount(const CountedLine& a, const CountedLine& b) { return a.count > b.co
 
 // Each line gets a key of its count's distance below the largest count, then its place:
 // sorting the keys orders the lines by count and, within a count, keeps their byte order.
-// Only the bits the keys use are sorted, a few passes where counts are small. Counts so far
-// apart that key and place do not fit 64 bits are sorted by comparison.
+// The keys stand in order of place to begin with, so a sort that keeps the order of equals
+// needs only the count's bits, a pass or two where counts are small. Counts so far apart that
+// key and place do not fit 64 bits are sorted by comparison.
 std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines) {
   std::vector<std::uint64_t> places(lines.size());
   if (lines.empty()) return places;
@@ -44,7 +46,7 @@ std::vector<std::uint64_t> PlacesByCount(std::span<const CountedLine> lines) {
     return places;
   }
   for (std::size_t i = 0; i < lines.size(); ++i) places[i] = ((largest - lines[i].count) << place_bits) | i;
-  RadixSort(places, place_bits + count_bits);
+  RadixSort(places, place_bits, place_bits + count_bits);
   const std::uint64_t place_mask = place_bits == 0 ? 0 : ~std::uint64_t{0} >> (kKeyBits - place_bits);
   for (std::uint64_t& place : places) place &= place_mask;
   return places;
