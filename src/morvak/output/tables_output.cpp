@@ -1,6 +1,7 @@
 #include "morvak/output/tables_output.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "morvak/common/counted_line.h"
@@ -21,13 +22,17 @@ namespace {
 // takes no more memory.
 constexpr std::size_t kGatheredShare = 8;
 
-// Writes held lines sorted so that equal ones stand next to each other, joined as they are
-// written; in order of count from an array of the distinct lines.
-void WriteHeld(std::span<const HeldLine> sorted, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
-               FileWriter& output) {
+// Writes the first `size` held lines of `held`, sorted so that equal ones stand next to each
+// other, joined as they are written; in order of count from an array of the distinct lines,
+// made before `held` goes, as the counted lines hold the lines' bytes, not the held lines.
+void WriteHeld(PageArray<HeldLine> held, std::size_t size, OutputShape shape, std::size_t memory_budget,
+               ThreadCount threads, FileWriter& output) {
+  const std::span<const HeldLine> sorted(held.get(), size);
   if (!shape.by_count) return WriteSortedLines(sorted, shape.layout, memory_budget, threads, output);
-  const PageArray<CountedLine> joined(sorted.size(), PageUse::kWrittenFirst);
-  WriteByCount({joined.get(), JoinHeldLines(sorted, joined.get(), threads)}, shape.layout, memory_budget, threads, output);
+  const PageArray<CountedLine> joined(size, PageUse::kWrittenFirst);
+  const std::size_t distinct = JoinHeldLines(sorted, joined.get(), threads);
+  held = PageArray<HeldLine>();
+  WriteByCount({joined.get(), distinct}, shape.layout, memory_budget, threads, output);
 }
 
 // The held lines of several tables without an index, sorted in one array and written. The
@@ -40,10 +45,10 @@ void WriteGatheredHeld(std::span<LineTable* const> tables, OutputShape shape, st
     sizes.push_back(table->size());
     arrays.push_back(table->GiveUpHeldArray());
   }
-  const PageArray<HeldLine> joined = PageArray<HeldLine>::Joined(arrays, sizes);
-  const std::span<HeldLine> lines(joined.get(), joined.size());
-  RadixSortLines(lines, threads);
-  WriteHeld(lines, shape, memory_budget, threads, output);
+  PageArray<HeldLine> joined = PageArray<HeldLine>::Joined(arrays, sizes);
+  const std::size_t size = joined.size();
+  RadixSortLines({joined.get(), size}, threads);
+  WriteHeld(std::move(joined), size, shape, memory_budget, threads, output);
 }
 
 // The lines of several tables, sorted into one array and written. Lines that several tables
@@ -72,7 +77,10 @@ void WriteGathered(std::span<LineTable* const> tables, OutputShape shape, std::s
 // The lines of one table.
 void WriteTable(LineTable& table, OutputShape shape, std::size_t memory_budget, ThreadCount threads,
                 FileWriter& output) {
-  if (!table.indexed()) return WriteHeld(table.SortedHeldLines(threads), shape, memory_budget, threads, output);
+  if (!table.indexed()) {
+    const std::size_t size = table.SortedHeldLines(threads).size();
+    return WriteHeld(table.GiveUpHeldArray(), size, shape, memory_budget, threads, output);
+  }
   if (shape.by_count) return WriteByCount(table.SortedLines(threads), shape.layout, memory_budget, threads, output);
   WriteSortedLines(table.SortedLines(threads), shape.layout, memory_budget, threads, output);
 }
