@@ -14,7 +14,7 @@
 namespace morvak::tests {
 namespace {
 
-// A value of 24 bytes, as a held line is: its runs of values fill whole pages only three at a
+// A value of 24 bytes, which does not divide a page: its runs of values fill whole pages only three at a
 // time, so that an array's last values are copied rather than moved.
 struct Value {
   std::uint64_t array;

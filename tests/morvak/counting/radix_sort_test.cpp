@@ -33,7 +33,7 @@ void ExpectSortedCounts(std::span<const morvak::CountedLine> result, std::vector
 }
 
 // Sorts the lines as a table without an index holds them, each once, which the sort orders by
-// keys of sixteen bytes loaded when they were stored: the order of std::sort, the keys as
+// keys of eight bytes loaded when they were stored: the order of std::sort, the keys as
 // they came.
 void ExpectHeldSorted(const std::vector<std::string>& lines, const std::string& name) {
   constexpr std::size_t kParts = 3;
