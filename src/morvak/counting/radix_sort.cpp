@@ -95,7 +95,8 @@ class KeyLoads {
   void Add(Line* first, Line* last, std::size_t depth) { runs_.push_back({first, last, depth}); }
 
   void Load() {
-    Cursor ahead{runs_, 0, runs_.empty() ? nullptr : runs_[0].first};
+    if (runs_.empty()) return;
+    Cursor ahead{runs_, 0, runs_[0].first};
     for (std::size_t i = 0; i < kPrefetchDistance; ++i) ahead.Prefetch();
     for (const Run& run : runs_) {
       for (Line* line = run.first; line != run.last; ++line) {
