@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 
 #include "base/lines/byte_compare.h"
 #include "morvak/common/threads.h"
@@ -132,14 +131,8 @@ struct Head {
   const Line* end;
 
   void LoadKey() {
-    // A held line keeps these.
-    if constexpr (std::is_same_v<Line, HeldLine>) {
-      key[0] = at->key;
-      key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));
-    } else {
-      key[0] = KeyWordOf(BytesOf(*at), LengthOf(*at), 0);
-      key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));
-    }
+    key[0] = KeyWordOf(BytesOf(*at), LengthOf(*at), 0);
+    key[1] = KeyWordOf(BytesOf(*at), LengthOf(*at), sizeof(std::uint64_t));
   }
 };
 
@@ -170,14 +163,12 @@ void Merge(const Segment<Line>& segment, std::vector<CountedLine>& merged) {
   std::size_t lines = 0;
   for (Table<Line> table : segment) lines += table.size();
   merged.reserve(lines);
-  // Counted lines are compared by their bytes, which lie in no particular order: fetch them
-  // ahead. Held lines keep the bytes that settle most comparisons.
-  constexpr bool kFetchAhead = !std::is_same_v<Line, HeldLine>;
+  // Lines are compared by their bytes, which lie in no particular order: fetch them ahead.
   const Line* last = nullptr;
   while (heads.size() > 1) {
     Head<Line>& first = heads.front();
     AppendJoined(*first.at, last, merged);
-    if (kFetchAhead && first.end - first.at > static_cast<std::ptrdiff_t>(kPrefetchDistance)) {
+    if (first.end - first.at > static_cast<std::ptrdiff_t>(kPrefetchDistance)) {
       __builtin_prefetch(BytesOf(first.at[kPrefetchDistance]));
     }
     if (++first.at == first.end) {
@@ -192,11 +183,7 @@ void Merge(const Segment<Line>& segment, std::vector<CountedLine>& merged) {
   const Line* const rest = heads[0].at;
   const auto append = [rest, &last, &merged](std::size_t i) { AppendJoined(rest[i], last, merged); };
   const std::size_t left = static_cast<std::size_t>(heads[0].end - rest);
-  if constexpr (kFetchAhead) {
-    WalkPrefetching(0, left, [rest](std::size_t i) { return BytesOf(rest[i]); }, append);
-  } else {
-    for (std::size_t i = 0; i < left; ++i) append(i);
-  }
+  WalkPrefetching(0, left, [rest](std::size_t i) { return BytesOf(rest[i]); }, append);
 }
 
 // Up to one segment per thread, each merged into lines and buffers kept from batch to batch.
